@@ -107,7 +107,7 @@ TEST_F(MeshUpdateTest, ColourChangeAfterAResizeStillPlacesTheNewRectangle) {
     stretched->SetColor(eng::Color(0, 1, 0, 1));
     th.Step();
     EXPECT_FLOAT_EQ(stretched->mesh().vertices()[2].position.x, 150);
-    EXPECT_TRUE(SameVerts(stretched->mesh().vertices(), FreshMesh(stretched)));
+    EXPECT_TRUE(MatchesFreshBuild(stretched));
 }
 
 TEST_F(MeshUpdateTest, ColourChangeAfterAReparentPlacesTheNewParentsRectangle) {
@@ -125,7 +125,7 @@ TEST_F(MeshUpdateTest, ColourChangeAfterAReparentPlacesTheNewParentsRectangle) {
     img->SetColor(eng::Color(0, 0, 1, 1));
     th.Step();
     EXPECT_FLOAT_EQ(img->mesh().vertices()[2].position.x, 200);
-    EXPECT_TRUE(SameVerts(img->mesh().vertices(), FreshMesh(img)));
+    EXPECT_TRUE(MatchesFreshBuild(img));
 }
 
 TEST_F(MeshUpdateTest, AnAlphaTweenOnAGraphicRecoloursItsMeshEachFrame) {
@@ -144,7 +144,7 @@ TEST_F(MeshUpdateTest, AnAlphaTweenOnAGraphicRecoloursItsMeshEachFrame) {
         EXPECT_EQ(c.b, 0.6f);
         EXPECT_LT(c.a, 1.0f);
         EXPECT_NEAR(c.a, 1.0f - t->tweenFactor(), 1e-6f);
-        EXPECT_TRUE(SameVerts(img->mesh().vertices(), FreshMesh(img)));
+        EXPECT_TRUE(MatchesFreshBuild(img));
     }
 }
 
