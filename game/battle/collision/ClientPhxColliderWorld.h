@@ -96,7 +96,8 @@ private:
             index.clear();
         }
     };
-    struct StaticRec {
+    // One cache line per static collider: what the pass reads of it.
+    struct alignas(64) StaticRec {
         int mask;
         int collisionMask;
         bool tile;
@@ -104,19 +105,33 @@ private:
         bool marked; // tested-pair marks were present when the frame's pass began
         int key;
         TileRect area;
-        eng::Vector3 mn, mx;     // a box's corners
-        eng::Vector3 shape[2]{}; // the shape as stored, to tell when it changed
+        eng::Vector3 mn, mx; // a box's corners
+    };
+    // Each static collider's shape as stored, to tell when it changed.
+    struct StaticShape {
+        eng::Vector3 v[2]{};
     };
     void RunContacts();
+    // The colliders' end-of-frame step over one table.
+    void EndFrame(const Table& t);
+    static bool NeedsUpdate(const ClientPhxCollider& c) {
+        return c.touched_ || (c.subscribed_ & ClientPhxCollider::kExit) != 0;
+    }
+    // A collider's shape as stored (a box's centre and extents, a sphere's centre and radius): what its cells
+    // are taken from. True when it differs from `was`, which then holds it.
+    static bool Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]);
     // Notifies the pair, d first; false when a handler ended the world.
     bool Meet(ClientPhxCollider& d, ClientPhxCollider& other);
     // Tells the collider it is held here, at this place of its table.
     void Hold(ClientPhxCollider& c, std::size_t slot);
     // Lets go of every collider of the table: their changes no longer reach this world.
     void Release(Table& t);
-    // Marks the removed keys; each live collider forgets them when the frame's walk of its table reaches it.
+    // Stamps the removed keys; each live collider forgets them before its contacts are next read.
     void Purge(const std::vector<int>& keys);
-    void ForgetPurged(ClientPhxCollider& c);
+    // Makes c forget the keys removed since it last caught up.
+    void CatchUp(ClientPhxCollider& c);
+    // Takes c in at this place of a table.
+    void Adopt(ClientPhxCollider& c, std::size_t slot);
     void RebuildStaticRecs();
     bool RefreshStaticRecs(); // true when a box, a tile rectangle or the cell size changed
     bool RefreshStaticRec(std::size_t i);
@@ -130,6 +145,7 @@ private:
     std::vector<Ptr> retired_; // waiting additions taken back, freed at the next Update
     std::unordered_map<std::string, int> keys_;
     std::vector<StaticRec> staticRecs_;
+    std::vector<StaticShape> staticShapes_;
     // Colliders by the cells of the map's tile size their boxes cover. The static grid is rebuilt when the
     // static table, a box or a tile area changes; the dynamic one every frame, once there are enough dynamic
     // colliders to pay for it.
@@ -157,10 +173,8 @@ private:
     std::vector<std::uint32_t> changedDyn_;
     std::vector<std::uint32_t> changedStatic_;
     bool inContacts_ = false;
-    std::vector<std::uint8_t> purgeMarks_;
-    // The colliders live when the marks were made: those added after them keep their contacts.
-    std::size_t purgeStatics_ = 0;
-    std::size_t purgeDynamics_ = 0;
+    std::uint32_t purgeGeneration_ = 0;
+    std::vector<std::uint32_t> purgedIn_; // by key: the generation of its last removal
     std::vector<int> forget_;
     std::vector<int> purged_;
     bool staticDirty_ = true;

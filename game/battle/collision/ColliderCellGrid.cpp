@@ -9,13 +9,22 @@ namespace skarn {
 namespace {
 // An area spanning more cells than this along an axis is not placed: it is met by every query.
 constexpr double kWideCells = 16;
+// std::floor without the library call on the frame's path: every double from 2^52 up is whole already, and
+// NaN passes through.
+double Floor(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) {
+        return v;
+    }
+    const double t = static_cast<double>(static_cast<std::int64_t>(v));
+    return t > v ? t - 1 : t;
+}
 } // namespace
 
 ColliderCellGrid::Area ColliderCellGrid::AreaOf(double loX, double hiX, double loZ, double hiZ,
                                                 double cellSize) {
     Area a;
-    const double x0 = std::floor(loX / cellSize), x1 = std::floor(hiX / cellSize);
-    const double z0 = std::floor(loZ / cellSize), z1 = std::floor(hiZ / cellSize);
+    const double x0 = Floor(loX / cellSize), x1 = Floor(hiX / cellSize);
+    const double z0 = Floor(loZ / cellSize), z1 = Floor(hiZ / cellSize);
     a.wide = !(x1 - x0 <= kWideCells) || !(z1 - z0 <= kWideCells) || !(std::fabs(x0) < 1e9) ||
              !(std::fabs(x1) < 1e9) || !(std::fabs(z0) < 1e9) || !(std::fabs(z1) < 1e9);
     if (!a.wide) {
