@@ -269,7 +269,8 @@ void ClientPhxColliderWorld::Adopt(ClientPhxCollider& c, std::size_t slot) {
     c.purgeSeen_ = purgeGeneration_;
 }
 
-ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxCollider& c) const {
+ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxCollider& c,
+                                                          ColliderCellGrid::Edges e) const {
     double lo[2], hi[2];
     if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
         const auto& sp = c.Ball();
@@ -286,7 +287,7 @@ ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxColli
         lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
         lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
     }
-    return ColliderCellGrid::AreaOf(lo[0], hi[0], lo[1], hi[1], cellSize_);
+    return ColliderCellGrid::AreaOf(lo[0], hi[0], lo[1], hi[1], cellSize_, e);
 }
 
 void ClientPhxColliderWorld::RebuildStaticRecs() {
@@ -309,7 +310,7 @@ void ClientPhxColliderWorld::RebuildStaticRecs() {
             r.mn = b.min();
             r.mx = b.max();
         }
-        staticGrid_.Place(AreaOf(c), i);
+        staticGrid_.Place(AreaOf(c, ColliderCellGrid::Edges::Placed), i);
     }
     staticGrid_.Build();
     staticDirty_ = false;
@@ -516,7 +517,7 @@ bool ClientPhxColliderWorld::TakeChanges() {
     changedDyn_.clear();
     for (std::uint32_t i : changedStatic_) {
         RefreshStaticRec(i);
-        staticGrid_.Move(i, AreaOf(*static_.items[i].second));
+        staticGrid_.Move(i, AreaOf(*static_.items[i].second, ColliderCellGrid::Edges::Placed));
         staticDirty_ = true; // the next Update places every static collider afresh
     }
     changedStatic_.clear();
@@ -535,6 +536,8 @@ ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) co
     }
     o.reach = ClientPhxColliderUtil::ReachOf(d);
     o.area = dynAreas_[di];
+    o.staticArea = AreaOf(d, ColliderCellGrid::Edges::Query);
+    o.staticArea.wide = o.staticArea.wide || d.isStaticTile_; // as in its dynamic area
     return o;
 }
 
@@ -578,10 +581,10 @@ void ClientPhxColliderWorld::RunContacts() {
         // The static colliders whose cells d's box shares, and those without a place; every one for a
         // collider that has none itself.
         auto listStatics = [&] {
-            if (!o.area.wide) {
-                staticGrid_.Gather(o.area, staticCandidates_);
+            if (!o.staticArea.wide) {
+                staticGrid_.Gather(o.staticArea, staticCandidates_);
             }
-            return o.area.wide ? nullptr : &staticCandidates_;
+            return o.staticArea.wide ? nullptr : &staticCandidates_;
         };
         Partners statics{listStatics(), ns};
         for (std::size_t si = 0; statics.Next(si);) {

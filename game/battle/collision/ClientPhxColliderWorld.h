@@ -77,7 +77,8 @@ private:
         eng::Vector3 centre; // a sphere's
         float radius = 0;
         ClientPhxColliderUtil::TileReach reach;
-        ColliderCellGrid::Area area;
+        ColliderCellGrid::Area area;       // in the dynamic grid
+        ColliderCellGrid::Area staticArea; // its query of the static grid
     };
     Outer OuterOf(std::size_t dynamicIndex) const;
 
@@ -146,11 +147,12 @@ private:
     std::unordered_map<std::string, int> keys_;
     std::vector<StaticRec> staticRecs_;
     std::vector<StaticShape> staticShapes_;
-    // Colliders by the cells of the map's tile size their boxes cover. The static grid is rebuilt when the
+    // Colliders by the cells of the map's tile size their boxes cover (the static ones by Placed edges, queried
+    // by Query ones, so a tile's box takes one cell). The static grid is rebuilt when the
     // static table, a box or a tile area changes; the dynamic one every frame, once there are enough dynamic
     // colliders to pay for it.
     using Area = ColliderCellGrid::Area;
-    Area AreaOf(const ClientPhxCollider& c) const;
+    Area AreaOf(const ClientPhxCollider& c, ColliderCellGrid::Edges e = ColliderCellGrid::Edges::Closed) const;
     Area DynamicAreaOf(const ClientPhxCollider& c) const;
     void BuildDynamicAreas();
     double cellSize_ = 1.0;
