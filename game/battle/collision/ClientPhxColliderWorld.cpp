@@ -240,18 +240,38 @@ void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
     if (purgedIn_.size() < keys_.size()) {
         purgedIn_.resize(keys_.size(), 0);
     }
+    PurgeSpan& span = purgeSpans_[purgeGeneration_ % purgeSpans_.size()];
+    span = {keys.front(), keys.front()};
     for (int k : keys) {
         purgedIn_[static_cast<std::size_t>(k)] = purgeGeneration_;
+        span.lo = std::min(span.lo, k);
+        span.hi = std::max(span.hi, k);
     }
 }
 
 void ClientPhxColliderWorld::CatchUp(ClientPhxCollider& c) {
     const std::uint32_t seen = c.purgeSeen_;
     c.purgeSeen_ = purgeGeneration_;
+    if (c.flags_.Empty()) {
+        return;
+    }
+    // The keys removed since lie within the spans of those generations (all keys when they are too many): the
+    // keys outside them need no look at their stamps. Bullets expire in the order they came, so a frame's
+    // removals are a narrow range of keys.
+    int lo = 0, hi = -1;
+    if (purgeGeneration_ - seen <= purgeSpans_.size()) {
+        for (std::uint32_t g = seen + 1; g - 1 != purgeGeneration_; ++g) {
+            const PurgeSpan& span = purgeSpans_[g % purgeSpans_.size()];
+            lo = hi < lo ? span.lo : std::min(lo, span.lo);
+            hi = std::max(hi, span.hi);
+        }
+    } else {
+        hi = static_cast<int>(purgedIn_.size()) - 1;
+    }
     forget_.clear();
     for (int k : c.flags_.Items()) {
         // A key removed, returned and met again since was met after its stamp: c caught up before that meeting.
-        if (k >= 0 && static_cast<std::size_t>(k) < purgedIn_.size() &&
+        if (k >= lo && k <= hi && static_cast<std::size_t>(k) < purgedIn_.size() &&
             purgedIn_[static_cast<std::size_t>(k)] > seen) {
             forget_.push_back(k);
         }
@@ -269,9 +289,10 @@ void ClientPhxColliderWorld::Adopt(ClientPhxCollider& c, std::size_t slot) {
     c.purgeSeen_ = purgeGeneration_;
 }
 
-ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxCollider& c,
-                                                          ColliderCellGrid::Edges e) const {
-    double lo[2], hi[2];
+ClientPhxColliderWorld::Extent ClientPhxColliderWorld::ExtentOf(const ClientPhxCollider& c) {
+    Extent x;
+    double(&lo)[2] = x.lo;
+    double(&hi)[2] = x.hi;
     if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
         const auto& sp = c.Ball();
         // A negative radius still reaches |r|. The float pair tests round the distance and the reach, so a
@@ -287,7 +308,11 @@ ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxColli
         lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
         lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
     }
-    return ColliderCellGrid::AreaOf(lo[0], hi[0], lo[1], hi[1], cellSize_, e);
+    return x;
+}
+
+ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const Extent& x, ColliderCellGrid::Edges e) const {
+    return ColliderCellGrid::AreaOf(x.lo[0], x.hi[0], x.lo[1], x.hi[1], cellSize_, e);
 }
 
 void ClientPhxColliderWorld::RebuildStaticRecs() {
@@ -310,7 +335,7 @@ void ClientPhxColliderWorld::RebuildStaticRecs() {
             r.mn = b.min();
             r.mx = b.max();
         }
-        staticGrid_.Place(AreaOf(c, ColliderCellGrid::Edges::Placed), i);
+        staticGrid_.Place(AreaOf(ExtentOf(c), ColliderCellGrid::Edges::Placed), i);
     }
     staticGrid_.Build();
     staticDirty_ = false;
@@ -421,9 +446,7 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
         Prefetch(dynamic_.items, i + kAhead, 0, 2);
         ClientPhxCollider& c = *dynamic_.items[i].second;
         Hold(c, i);
-        dynAreas_[i] = DynamicAreaOf(c);
-        dynMasks_[i] = {c.mask_, c.collisionMask_};
-        dynOuters_[i] = OuterOf(i);
+        TakeDynamic(c, i);
         if (dynGridBuilt_) {
             dynGrid_.Place(dynAreas_[i], i, dynMasks_[i]);
         }
@@ -448,12 +471,7 @@ void ClientPhxColliderWorld::Hold(ClientPhxCollider& c, std::size_t slot) {
     }
 }
 
-ClientPhxColliderWorld::Area ClientPhxColliderWorld::DynamicAreaOf(const ClientPhxCollider& c) const {
-    Area a = AreaOf(c);
-    // Two static-tile colliders meet by their tiles, not their shapes.
-    a.wide = a.wide || c.isStaticTile_;
-    return a;
-}
+
 
 void ClientPhxColliderWorld::ColliderChanging(ClientPhxCollider& c) {
     if (!inContacts_) {
@@ -506,10 +524,7 @@ bool ClientPhxColliderWorld::TakeChanges() {
     }
     for (std::uint32_t i : changedDyn_) {
         dynQueued_[i] = 0;
-        const ClientPhxCollider& c = *dynamic_.items[i].second;
-        dynAreas_[i] = DynamicAreaOf(c);
-        dynMasks_[i] = {c.mask_, c.collisionMask_};
-        dynOuters_[i] = OuterOf(i);
+        TakeDynamic(*dynamic_.items[i].second, i);
         if (dynGridBuilt_) {
             dynGrid_.Move(i, dynAreas_[i], dynMasks_[i]);
         }
@@ -517,16 +532,22 @@ bool ClientPhxColliderWorld::TakeChanges() {
     changedDyn_.clear();
     for (std::uint32_t i : changedStatic_) {
         RefreshStaticRec(i);
-        staticGrid_.Move(i, AreaOf(*static_.items[i].second, ColliderCellGrid::Edges::Placed));
+        staticGrid_.Move(i, AreaOf(ExtentOf(*static_.items[i].second), ColliderCellGrid::Edges::Placed));
         staticDirty_ = true; // the next Update places every static collider afresh
     }
     changedStatic_.clear();
     return true;
 }
 
-ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) const {
-    const ClientPhxCollider& d = *dynamic_.items[di].second;
-    Outer o;
+void ClientPhxColliderWorld::TakeDynamic(const ClientPhxCollider& d, std::size_t di) {
+    const Extent x = ExtentOf(d);
+    Area a = AreaOf(x);
+    // Two static-tile colliders meet by their tiles, not their shapes; against static ones too.
+    a.wide = a.wide || d.isStaticTile_;
+    dynAreas_[di] = a;
+    dynMasks_[di] = {d.mask_, d.collisionMask_};
+    Outer& o = dynOuters_[di];
+    o = Outer{};
     o.mask = d.mask_;
     o.collide = d.collisionMask_;
     o.sphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere;
@@ -535,10 +556,9 @@ ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) co
         o.radius = d.Ball().radius;
     }
     o.reach = ClientPhxColliderUtil::ReachOf(d);
-    o.area = dynAreas_[di];
-    o.staticArea = AreaOf(d, ColliderCellGrid::Edges::Query);
-    o.staticArea.wide = o.staticArea.wide || d.isStaticTile_; // as in its dynamic area
-    return o;
+    o.area = a;
+    o.staticArea = AreaOf(x, ColliderCellGrid::Edges::Query);
+    o.staticArea.wide = o.staticArea.wide || d.isStaticTile_;
 }
 
 void ClientPhxColliderWorld::EndFrame(const Table& t) {

@@ -19,6 +19,7 @@
 //   it is when the full loop reaches it; a pair that loop already tested apart is not met again that frame.
 //   A pass in which nothing changes costs nothing more.
 // - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -80,7 +81,8 @@ private:
         ColliderCellGrid::Area area;       // in the dynamic grid
         ColliderCellGrid::Area staticArea; // its query of the static grid
     };
-    Outer OuterOf(std::size_t dynamicIndex) const;
+    // Takes the dynamic collider's cells, masks and turn record.
+    void TakeDynamic(const ClientPhxCollider& d, std::size_t dynamicIndex);
 
     struct Table {
         std::vector<std::pair<std::string, Ptr>> items;
@@ -152,8 +154,12 @@ private:
     // static table, a box or a tile area changes; the dynamic one every frame, once there are enough dynamic
     // colliders to pay for it.
     using Area = ColliderCellGrid::Area;
-    Area AreaOf(const ClientPhxCollider& c, ColliderCellGrid::Edges e = ColliderCellGrid::Edges::Closed) const;
-    Area DynamicAreaOf(const ClientPhxCollider& c) const;
+    // A collider's box over x and z as its cells are taken from it.
+    struct Extent {
+        double lo[2], hi[2];
+    };
+    static Extent ExtentOf(const ClientPhxCollider& c);
+    Area AreaOf(const Extent& x, ColliderCellGrid::Edges e = ColliderCellGrid::Edges::Closed) const;
     void BuildDynamicAreas();
     double cellSize_ = 1.0;
     double staticCellSize_ = 0.0;
@@ -177,6 +183,11 @@ private:
     bool inContacts_ = false;
     std::uint32_t purgeGeneration_ = 0;
     std::vector<std::uint32_t> purgedIn_; // by key: the generation of its last removal
+    // The range of keys each of the last generations removed.
+    struct PurgeSpan {
+        int lo = 0, hi = -1;
+    };
+    std::array<PurgeSpan, 64> purgeSpans_{};
     std::vector<int> forget_;
     std::vector<int> purged_;
     bool staticDirty_ = true;
