@@ -109,6 +109,7 @@ void ClientPhxCollider::OnCollide(ClientPhxCollider& other) {
     CatchUp();
     // The subscriber bits sit in the first line: a notice nobody listens to costs no look at its handlers.
     if (flags_.Insert(k)) {
+        flagsTop_ = std::max(flagsTop_, k);
         partners_.push_back(other.weak_from_this());
         if ((subscribed_ & kEnter) != 0) {
             OnCollideEnterEvent.Raise(other);
@@ -149,6 +150,9 @@ void ClientPhxCollider::Forget(int key) {
     const int at = flags_.Erase(key);
     if (at >= 0) {
         partners_.erase(partners_.begin() + at);
+    }
+    if (flags_.Empty()) {
+        flagsTop_ = -1;
     }
 }
 

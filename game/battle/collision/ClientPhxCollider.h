@@ -77,7 +77,9 @@ private:
     std::uint32_t purgeSeen_ = 0;
     // The world whose table held the collider at its last pass, and the collider's place there.
     ClientPhxColliderWorld* world_ = nullptr;
-    std::size_t slot_ = 0;
+    std::uint32_t slot_ = 0;
+    // No key of flags_ is above it (it may be above them all): forgetting removed keys below it looks at none.
+    int flagsTop_ = -1;
 
 protected:
     // A box's or a sphere's, as its kind says; the derived classes' Bounds and Sphere read it.

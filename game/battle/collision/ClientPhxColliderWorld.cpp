@@ -134,7 +134,7 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
 }
 
 void ClientPhxColliderWorld::Table::Add(const std::string& id, Ptr c) {
-    c->slot_ = items.size();
+    c->slot_ = static_cast<std::uint32_t>(items.size());
     index.emplace(id, c.get());
     items.emplace_back(id, std::move(c));
 }
@@ -252,9 +252,6 @@ void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
 void ClientPhxColliderWorld::CatchUp(ClientPhxCollider& c) {
     const std::uint32_t seen = c.purgeSeen_;
     c.purgeSeen_ = purgeGeneration_;
-    if (c.flags_.Empty()) {
-        return;
-    }
     // The keys removed since lie within the spans of those generations (all keys when they are too many): the
     // keys outside them need no look at their stamps. Bullets expire in the order they came, so a frame's
     // removals are a narrow range of keys.
@@ -267,6 +264,9 @@ void ClientPhxColliderWorld::CatchUp(ClientPhxCollider& c) {
         }
     } else {
         hi = static_cast<int>(purgedIn_.size()) - 1;
+    }
+    if (c.flagsTop_ < lo) {
+        return;
     }
     forget_.clear();
     for (int k : c.flags_.Items()) {
@@ -285,7 +285,7 @@ void ClientPhxColliderWorld::Adopt(ClientPhxCollider& c, std::size_t slot) {
     // Removals made before it came are not its own: it starts at the current generation.
     c.CatchUp();
     c.world_ = this;
-    c.slot_ = slot;
+    c.slot_ = static_cast<std::uint32_t>(slot);
     c.purgeSeen_ = purgeGeneration_;
 }
 
@@ -467,7 +467,7 @@ void ClientPhxColliderWorld::Hold(ClientPhxCollider& c, std::size_t slot) {
     if (c.world_ != this) {
         Adopt(c, slot);
     } else if (c.slot_ != slot) {
-        c.slot_ = slot;
+        c.slot_ = static_cast<std::uint32_t>(slot);
     }
 }
 
