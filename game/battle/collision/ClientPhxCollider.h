@@ -6,7 +6,8 @@
 // - Contacts are kept by the partner's key: its id interned by the world when it was queued (-1 before).
 // - A notification handler is called contained (an exception is logged and the others still run); it may
 //   subscribe or unsubscribe during the call (a new one runs from the next notification).
-// - Remembered partners are held weakly: a partner that is gone is never reached.
+// - Remembered partners are held weakly: a partner that is gone is never reached. A partner removed from the
+//   world that holds the collider is forgotten before its contacts are next read (Remembers included).
 // - Shape, masks and tiles read as fields and change only through the setters, so the world that holds the
 //   collider hears of a change made during its pass (ClientPhxColliderWorld).
 #include <cstdint>
@@ -62,8 +63,8 @@ public:
     };
 
 private:
-    // The hot lines. Kept in this order: the first line is all the end-of-frame step reads of a collider that
-    // met nothing and has no exit listener.
+    // The hot lines (64-byte aligned, the first 256 bytes). Kept in this order: the first line is all the
+    // end-of-frame step reads of a collider that met nothing and has no exit listener.
     int mask_ = 0;
     int collisionMask_ = 0;
     int key_ = -1;
@@ -94,7 +95,7 @@ private:
     TileRect tileArea_{};
     ColliderKeySet tempFlags_;
     ColliderKeySet checkedFlags_;
-    ColliderKeySet flags_; // with the above: the walk that places a collider also purges its contacts
+    ColliderKeySet flags_; // remembered partners; those removed since are forgotten before the next read
 
 public:
     Notice OnCollideEnterEvent{subscribed_, kEnter};

@@ -18,7 +18,10 @@
 //   collider is placed again at once, and the partners still to come are listed again, so each pair is met as
 //   it is when the full loop reaches it; a pair that loop already tested apart is not met again that frame.
 //   A pass in which nothing changes costs nothing more.
-// - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
+// - Removals are applied in one pass per Update, and each live collider forgets the removed keys before its
+//   contacts are next read (a notification, an exit, Remembers), so a frame with many walks no collider for
+//   them. The end-of-frame step reaches the colliders that met something or were marked since the last one, and
+//   those with exit listeners (also ones subscribed during the pass): Update of any other changes nothing.
 #include <array>
 #include <cstdint>
 #include <memory>
