@@ -283,21 +283,25 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
         many = BulletFrameNs(2000);
     }
     state.counters["ns_per_frame_200"] = few;
-    // The frame reads every live collider a few times (purge, areas, its turn, its end of frame), so it costs
-    // what those reads miss in cache, and most of it moves with what else the machine runs. The pair masks and
-    // a turn's record come from flat copies, a bullet's query reads only the cell grids of masks it can meet
-    // (no bullet meets a bullet), the static cells are found by slot, and the walks ask for the colliders a few
-    // turns ahead. A barrier keeps every live bullet it has met (a collider without exit listeners answers a
-    // renewed touch with stay, so that memory is the behaviour; removals purge it): about 7,600 keys over 640
-    // statics, at most 28 in one. Alternating runs against the previous world: 1.57-1.77 ms against
-    // 1.76-2.44 ms at a load of 3-11 on 15 cores, 2.2-3.1 ms against 2.1-3.8 ms at 11-17 (pairs 0.72-1.14,
-    // median 0.86). What is left: the pass 21 %, contact-set inserts 13 % (misses on the barriers' tables),
-    // static cell queries 8 %, placing the dynamic cells 5 %, the purge 5 %.
+    // The frame reads every live collider a few times (its cells, its turn, its end of frame), so it costs what
+    // those reads miss in cache, and most of it moves with what else the machine runs. What the world reads of
+    // a collider each frame sits in its first four cache lines, and only those are asked for ahead; the pair
+    // masks and a turn's record come from flat copies; a bullet's query reads only the cell grids of masks it
+    // can meet (no bullet meets a bullet), and a barrier on its tile takes one static cell, not four; removed
+    // keys are forgotten when a collider's contacts are next read, not by a walk of every collider; the end of
+    // frame steps only the colliders that met something or listen for exits. A barrier keeps every live bullet
+    // it has met (a collider without exit listeners answers a renewed touch with stay, so that memory is the
+    // behaviour; removals purge it): about 7,600 keys over 640 statics, at most 28 in one. Alternating runs
+    // against the previous world, 16 pairs at a load of 8-16 on 15 cores: 2.1-3.0 ms (median 2.44) against
+    // 1.6-3.2 ms (median 2.54), pair ratios 0.70-1.66, median 0.89 (12 pairs at 9-17: median 0.85). The row
+    // still misses on a loaded machine. What is left: contact-set inserts 12 % (misses on the barriers' and
+    // bullets' tables), the pass 11 %, cell queries 11 %, notices 6 %, forgetting removed keys 5 %, taking the
+    // dynamic cells 12 %.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
     // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
-    // so the frame is compared per live collider. The larger crowd costs about twice as much per collider
-    // (1.3-2.1, loaded machine): its contact sets no longer stay in cache, and its 33 removals a frame walk
-    // the tables once (3 at 200).
+    // so the frame is compared per live collider. The larger crowd costs more per collider (0.8-1.4, loaded
+    // machine): its contact sets no longer stay in cache, and its 33 removals a frame compact its table once
+    // (3 at 200).
     orn_bench::AtMost(state, "per_collider_2000_vs_200", few > 0 ? (many / 2066) / (few / 266) : 0, 2.5);
     state.counters["ratio_2000_vs_200"] = few > 0 ? many / few : 0;
     TileHelper::ResetForTest();

@@ -12,13 +12,16 @@ int ClientPhxCollider::Notice::Subscribe(Handler h) {
     const int id = nextId_++;
     handlers_.emplace_back(id, std::move(h));
     ++live_;
+    bits_ |= bit_;
     return id;
 }
 
 void ClientPhxCollider::Notice::Unsubscribe(int id) {
     for (std::size_t i = 0; i < handlers_.size(); ++i) {
         if (handlers_[i].first == id && handlers_[i].second) {
-            --live_;
+            if (--live_ == 0) {
+                bits_ &= static_cast<std::uint8_t>(~bit_);
+            }
             if (depth_ > 0) {
                 handlers_[i].second = nullptr; // the running dispatch skips it; compacted after
                 tombstones_ = true;
@@ -56,6 +59,20 @@ void ClientPhxCollider::Notice::Raise(ClientPhxCollider& other) {
     }
 }
 
+ClientPhxCollider::ClientPhxCollider(std::string id, Shape shape) : shape_(shape), id_(std::move(id)) {
+    if (shape == Shape::Sphere) {
+        geom_.sphere = ColliderSphereShape{};
+    }
+}
+
+void ClientPhxCollider::CatchUp() const {
+    if (world_ != nullptr && purgeSeen_ != world_->purgeGeneration_) {
+        // The forgetting is owed already, so a const look sees the contacts as they are; colliders are only
+        // ever made non-const (make_shared).
+        world_->CatchUp(const_cast<ClientPhxCollider&>(*this));
+    }
+}
+
 void ClientPhxCollider::Changing() {
     if (world_ != nullptr) {
         world_->ColliderChanging(*this);
@@ -65,42 +82,46 @@ void ClientPhxCollider::Changing() {
 void ClientPhxCollider::SetCenter(eng::Vector3 c) {
     Changing();
     if (shape_ == Shape::AABB) {
-        static_cast<ClientAABBPhxCollider*>(this)->bounds_.center = c;
+        geom_.box.center = c;
     } else {
-        static_cast<ClientSpherePhxCollider*>(this)->sphere_.center = c;
+        geom_.sphere.center = c;
     }
 }
 
 eng::Vector3 ClientPhxCollider::GetSize() const {
     if (shape_ == Shape::AABB) {
-        return static_cast<const ClientAABBPhxCollider*>(this)->Bounds.size();
+        return geom_.box.size();
     }
-    const float d = 2.0f * static_cast<const ClientSpherePhxCollider*>(this)->Sphere.radius;
+    const float d = 2.0f * geom_.sphere.radius;
     return eng::Vector3(d, d, d);
 }
 
 eng::Vector3 ClientPhxCollider::GetCenter() const {
-    if (shape_ == Shape::AABB) {
-        return static_cast<const ClientAABBPhxCollider*>(this)->Bounds.center;
-    }
-    return static_cast<const ClientSpherePhxCollider*>(this)->Sphere.center;
+    return shape_ == Shape::AABB ? geom_.box.center : geom_.sphere.center;
 }
 
 void ClientPhxCollider::OnCollide(ClientPhxCollider& other) {
     const int k = other.key_;
+    touched_ = true;
     if (!tempFlags_.Insert(k)) { // before the handlers, so a re-entrant notice of the pair stays single
         return;
     }
+    CatchUp();
+    // The subscriber bits sit in the first line: a notice nobody listens to costs no look at its handlers.
     if (flags_.Insert(k)) {
+        flagsTop_ = std::max(flagsTop_, k);
         partners_.push_back(other.weak_from_this());
-        OnCollideEnterEvent.Raise(other);
-    } else {
+        if ((subscribed_ & kEnter) != 0) {
+            OnCollideEnterEvent.Raise(other);
+        }
+    } else if ((subscribed_ & kStay) != 0) {
         OnCollideStayEvent.Raise(other);
     }
 }
 
 void ClientPhxCollider::Update() {
-    if (OnCollideExitEvent.HasSubscribers()) {
+    if ((subscribed_ & kExit) != 0) {
+        CatchUp();
         for (int k : flags_.Items()) {
             if (!tempFlags_.Contains(k)) {
                 toRm_.push_back(k);
@@ -121,12 +142,17 @@ void ClientPhxCollider::Update() {
     }
     tempFlags_.Clear();
     checkedFlags_.Clear();
+    touched_ = false;
 }
 
 void ClientPhxCollider::Forget(int key) {
+    CatchUp();
     const int at = flags_.Erase(key);
     if (at >= 0) {
         partners_.erase(partners_.begin() + at);
+    }
+    if (flags_.Empty()) {
+        flagsTop_ = -1;
     }
 }
 

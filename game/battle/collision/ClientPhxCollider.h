@@ -6,9 +6,11 @@
 // - Contacts are kept by the partner's key: its id interned by the world when it was queued (-1 before).
 // - A notification handler is called contained (an exception is logged and the others still run); it may
 //   subscribe or unsubscribe during the call (a new one runs from the next notification).
-// - Remembered partners are held weakly: a partner that is gone is never reached.
+// - Remembered partners are held weakly: a partner that is gone is never reached. A partner removed from the
+//   world that holds the collider is forgotten before its contacts are next read (Remembers included).
 // - Shape, masks and tiles read as fields and change only through the setters, so the world that holds the
 //   collider hears of a change made during its pass (ClientPhxColliderWorld).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,45 +27,80 @@ namespace skarn {
 
 class ClientPhxColliderWorld;
 
-class ClientPhxCollider : public std::enable_shared_from_this<ClientPhxCollider> {
+// A sphere by its centre and radius.
+struct ColliderSphereShape {
+    eng::Vector3 center;
+    float radius = 0;
+};
+
+// The collider's first four cache lines hold what the world reads of it every frame (masks, key, kind, the
+// shape, tiles, its place in the world and its three key sets); the rest follows.
+class alignas(64) ClientPhxCollider : public std::enable_shared_from_this<ClientPhxCollider> {
 public:
     enum class Shape : int { AABB = 0, Sphere = 1 };
     using Handler = std::function<void(ClientPhxCollider& other)>;
 
-    // A notification with several subscribers.
+    // A notification with several subscribers; whether it has any is also kept in its collider's first line.
     class Notice {
     public:
+        Notice(const Notice&) = delete;
+        Notice& operator=(const Notice&) = delete;
         int Subscribe(Handler h);
         void Unsubscribe(int id);
         bool HasSubscribers() const { return live_ > 0; }
         void Raise(ClientPhxCollider& other);
 
     private:
+        friend class ClientPhxCollider;
+        Notice(std::uint8_t& bits, std::uint8_t bit) : bits_(bits), bit_(bit) {}
         std::vector<std::pair<int, Handler>> handlers_;
+        std::uint8_t& bits_;
         int nextId_ = 1;
         int live_ = 0;
         int depth_ = 0;
+        std::uint8_t bit_;
         bool tombstones_ = false;
     };
 
 private:
-    // What the world reads of every collider each frame comes first, on as few cache lines as it takes.
+    // The hot lines (64-byte aligned, the first 256 bytes). Kept in this order: the first line is all the
+    // end-of-frame step reads of a collider that met nothing and has no exit listener.
     int mask_ = 0;
     int collisionMask_ = 0;
     int key_ = -1;
     Shape shape_;
     bool isStaticTile_ = false;
+    // A contact or a tested-pair mark since the last Update: its sets need clearing.
+    bool touched_ = false;
+    std::uint8_t subscribed_ = 0; // kEnter, kStay, kExit: the notices with subscribers
+    static constexpr std::uint8_t kEnter = 1, kStay = 2, kExit = 4;
+    // The world's removal generation this collider's contacts have forgotten up to (ClientPhxColliderWorld).
+    std::uint32_t purgeSeen_ = 0;
     // The world whose table held the collider at its last pass, and the collider's place there.
     ClientPhxColliderWorld* world_ = nullptr;
-    std::size_t slot_ = 0;
-    ColliderKeySet flags_; // beside the above: the walk that places a collider also purges its contacts
-    ColliderKeySet checkedFlags_;
+    std::uint32_t slot_ = 0;
+    // No key of flags_ is above it (it may be above them all): forgetting removed keys below it looks at none.
+    int flagsTop_ = -1;
+
+protected:
+    // A box's or a sphere's, as its kind says; the derived classes' Bounds and Sphere read it.
+    union Geometry {
+        eng::Bounds box;
+        ColliderSphereShape sphere;
+        Geometry() : box() {}
+    } geom_;
+
+private:
+    orn::Int2 tile_{};
+    TileRect tileArea_{};
     ColliderKeySet tempFlags_;
+    ColliderKeySet checkedFlags_;
+    ColliderKeySet flags_; // remembered partners; those removed since are forgotten before the next read
 
 public:
-    Notice OnCollideEnterEvent;
-    Notice OnCollideStayEvent;
-    Notice OnCollideExitEvent;
+    Notice OnCollideEnterEvent{subscribed_, kEnter};
+    Notice OnCollideStayEvent{subscribed_, kStay};
+    Notice OnCollideExitEvent{subscribed_, kExit};
 
     ClientPhxCollider(const ClientPhxCollider&) = delete;
     ClientPhxCollider& operator=(const ClientPhxCollider&) = delete;
@@ -106,24 +143,36 @@ public:
     // The world's contact bookkeeping.
     void OnCollide(ClientPhxCollider& other);
     void Update();
-    void AddChecked(int key) { checkedFlags_.Insert(key); }
+    void AddChecked(int key) {
+        touched_ = true;
+        checkedFlags_.Insert(key);
+    }
     bool ContainsChecked(int key) const { return checkedFlags_.Contains(key); }
     bool CheckCollide(const std::vector<std::shared_ptr<ClientPhxCollider>>& others);
 
-    bool Remembers(int key) const { return flags_.Contains(key); }
-    std::size_t RememberedCount() const { return flags_.Size(); }
+    bool Remembers(int key) const {
+        CatchUp();
+        return flags_.Contains(key);
+    }
+    std::size_t RememberedCount() const {
+        CatchUp();
+        return flags_.Size();
+    }
     // Forgets a partner that left the world.
     void Forget(int key);
 
 protected:
-    ClientPhxCollider(std::string id, Shape shape) : shape_(shape), id_(std::move(id)) {}
+    ClientPhxCollider(std::string id, Shape shape);
     // Called before any change of shape, masks or tiles.
     void Changing();
 
 private:
     friend class ClientPhxColliderWorld;
-    orn::Int2 tile_{};
-    TileRect tileArea_{};
+    friend class ClientPhxColliderUtil;
+    const eng::Bounds& Box() const { return geom_.box; }
+    const ColliderSphereShape& Ball() const { return geom_.sphere; }
+    // Forgets the partners removed from the holding world since the last call; before every read of flags_.
+    void CatchUp() const;
     std::string id_;
     std::vector<std::weak_ptr<ClientPhxCollider>> partners_; // of each key of flags_, in its order
     std::vector<int> toRm_;
@@ -132,37 +181,26 @@ private:
 class ClientAABBPhxCollider : public ClientPhxCollider {
 public:
     explicit ClientAABBPhxCollider(std::string id) : ClientPhxCollider(std::move(id), Shape::AABB) {}
-    const eng::Bounds& Bounds = bounds_;
+    const eng::Bounds& Bounds = geom_.box;
     void SetBounds(const eng::Bounds& b) {
         Changing();
-        bounds_ = b;
+        geom_.box = b;
     }
-
-private:
-    friend class ClientPhxCollider;
-    eng::Bounds bounds_;
 };
 
 class ClientSpherePhxCollider : public ClientPhxCollider {
 public:
-    struct SphereShape {
-        eng::Vector3 center;
-        float radius = 0;
-    };
+    using SphereShape = ColliderSphereShape;
     explicit ClientSpherePhxCollider(std::string id) : ClientPhxCollider(std::move(id), Shape::Sphere) {}
-    const SphereShape& Sphere = sphere_;
+    const SphereShape& Sphere = geom_.sphere;
     void SetSphere(const SphereShape& s) {
         Changing();
-        sphere_ = s;
+        geom_.sphere = s;
     }
     void SetRadius(float r) {
         Changing();
-        sphere_.radius = r;
+        geom_.sphere.radius = r;
     }
-
-private:
-    friend class ClientPhxCollider;
-    SphereShape sphere_;
 };
 
 } // namespace skarn

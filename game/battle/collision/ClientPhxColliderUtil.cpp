@@ -27,14 +27,14 @@ ClientPhxColliderUtil::TileReach ClientPhxColliderUtil::ReachOf(const ClientPhxC
 }
 
 bool ClientPhxColliderUtil::CheckTiles(const ClientPhxCollider& a, const ClientPhxCollider& b) {
-    if (a.IsStaticTile && b.IsStaticTile) {
+    if (a.isStaticTile_ && b.isStaticTile_) {
         return true; // decided by CheckCollide
     }
-    if (a.IsStaticTile) {
-        return TileNear(a.TileArea, ReachOf(b));
+    if (a.isStaticTile_) {
+        return TileNear(a.tileArea_, ReachOf(b));
     }
-    if (b.IsStaticTile) {
-        return TileNear(b.TileArea, ReachOf(a));
+    if (b.isStaticTile_) {
+        return TileNear(b.tileArea_, ReachOf(a));
     }
     return true;
 }
@@ -43,18 +43,18 @@ bool ClientPhxColliderUtil::CheckCollide(ClientPhxCollider& a, ClientPhxCollider
     if (!CheckCollisionMask(a, b)) {
         return false;
     }
-    if (a.IsStaticTile && b.IsStaticTile) {
-        return std::abs(static_cast<long long>(a.Tile.x) - b.Tile.x) <= 1 &&
-               std::abs(static_cast<long long>(a.Tile.y) - b.Tile.y) < 2;
+    if (a.isStaticTile_ && b.isStaticTile_) {
+        return std::abs(static_cast<long long>(a.tile_.x) - b.tile_.x) <= 1 &&
+               std::abs(static_cast<long long>(a.tile_.y) - b.tile_.y) < 2;
     }
     if (!CheckTiles(a, b)) {
         return false;
     }
-    if (a.ContainsChecked(b.Key()) || b.ContainsChecked(a.Key())) {
+    if (a.ContainsChecked(b.key_) || b.ContainsChecked(a.key_)) {
         return false;
     }
-    a.AddChecked(b.Key());
-    b.AddChecked(a.Key());
+    a.AddChecked(b.key_);
+    b.AddChecked(a.key_);
     return CheckShapes(a, b);
 }
 
@@ -79,25 +79,25 @@ bool ClientPhxColliderUtil::CheckShapes(const ClientPhxCollider& a, const Client
 }
 
 bool ClientPhxColliderUtil::CheckCollide(const ClientAABBPhxCollider& a, const ClientAABBPhxCollider& b) {
-    const eng::Vector3 amin = a.Bounds.min(), amax = a.Bounds.max(), bmin = b.Bounds.min(), bmax = b.Bounds.max();
+    const eng::Vector3 amin = a.Box().min(), amax = a.Box().max(), bmin = b.Box().min(), bmax = b.Box().max();
     return amin.x <= bmax.x && bmin.x <= amax.x && amin.y <= bmax.y && bmin.y <= amax.y && amin.z <= bmax.z &&
            bmin.z <= amax.z;
 }
 
 bool ClientPhxColliderUtil::CheckCollide(const ClientSpherePhxCollider& a, const ClientSpherePhxCollider& b) {
-    const eng::Vector3 d = a.Sphere.center - b.Sphere.center;
-    const float r = a.Sphere.radius + b.Sphere.radius;
+    const eng::Vector3 d = a.Ball().center - b.Ball().center;
+    const float r = a.Ball().radius + b.Ball().radius;
     return d.x * d.x + d.y * d.y + d.z * d.z <= r * r;
 }
 
 bool ClientPhxColliderUtil::CheckCollide(const ClientAABBPhxCollider& a, const ClientSpherePhxCollider& b) {
-    const eng::Vector3 mn = a.Bounds.min(), mx = a.Bounds.max(), c = b.Sphere.center;
+    const eng::Vector3 mn = a.Box().min(), mx = a.Box().max(), c = b.Ball().center;
     auto axis = [](float v, float lo, float hi) {
         const float d = v < lo ? lo - v : (v > hi ? v - hi : 0.0f);
         return d * d;
     };
     const float dist2 = axis(c.x, mn.x, mx.x) + axis(c.y, mn.y, mx.y) + axis(c.z, mn.z, mx.z);
-    return dist2 <= b.Sphere.radius * b.Sphere.radius;
+    return dist2 <= b.Ball().radius * b.Ball().radius;
 }
 
 } // namespace skarn

@@ -9,7 +9,7 @@ namespace skarn {
 class ClientPhxColliderUtil {
 public:
     static bool CheckCollisionMask(const ClientPhxCollider& a, const ClientPhxCollider& b) {
-        return (a.CollisionMask & b.Mask) != 0 && (a.Mask & b.CollisionMask) != 0;
+        return (a.collisionMask_ & b.mask_) != 0 && (a.mask_ & b.collisionMask_) != 0;
     }
     // False when the tile pre-test rejects the pair; true when it passes or does not apply.
     static bool CheckTiles(const ClientPhxCollider& a, const ClientPhxCollider& b);

@@ -17,27 +17,6 @@ bool SameBits(const eng::Vector3& a, const eng::Vector3& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// A collider's shape as stored (a box's centre and extents, a sphere's centre and radius): what its cells are
-// taken from. True when it differs from `was`, which then holds it.
-bool Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]) {
-    eng::Vector3 now[2];
-    if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
-        const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
-        now[0] = sp.center;
-        now[1] = eng::Vector3(sp.radius, 0, 0);
-    } else {
-        const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
-        now[0] = b.center;
-        now[1] = b.extents;
-    }
-    if (SameBits(now[0], was[0]) && SameBits(now[1], was[1])) {
-        return false;
-    }
-    was[0] = now[0];
-    was[1] = now[1];
-    return true;
-}
-
 // A turn's partners in table order: every index below `count`, or those listed (ascending), from `next` on.
 // Listing again (after a change) goes on past the partners already met.
 struct Partners {
@@ -69,13 +48,15 @@ struct Partners {
 };
 
 // The frame's walks of the tables are bound by the wait for each collider's memory: the colliders a few turns
-// ahead are asked for early.
+// ahead are asked for early, their first lines only (what the world reads of a collider sits there).
 constexpr std::size_t kAhead = 4;
-void Prefetch(const std::vector<std::pair<std::string, ClientPhxColliderWorld::Ptr>>& items, std::size_t i) {
+constexpr std::size_t kHotLines = 4;
+void Prefetch(const std::vector<std::pair<std::string, ClientPhxColliderWorld::Ptr>>& items, std::size_t i,
+              std::size_t fromLine = 0, std::size_t toLine = kHotLines) {
     if (i < items.size()) {
         const char* p = reinterpret_cast<const char*>(items[i].second.get());
-        for (std::size_t off = 0; off < sizeof(ClientSpherePhxCollider); off += 64) {
-            __builtin_prefetch(p + off);
+        for (std::size_t line = fromLine; line < toLine; ++line) {
+            __builtin_prefetch(p + line * 64);
         }
     }
 }
@@ -89,6 +70,25 @@ bool BoxSphere(eng::Vector3 mn, eng::Vector3 mx, eng::Vector3 c, float r) {
     return axis(c.x, mn.x, mx.x) + axis(c.y, mn.y, mx.y) + axis(c.z, mn.z, mx.z) <= r * r;
 }
 } // namespace
+
+bool ClientPhxColliderWorld::Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]) {
+    eng::Vector3 now[2];
+    if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
+        const auto& sp = c.Ball();
+        now[0] = sp.center;
+        now[1] = eng::Vector3(sp.radius, 0, 0);
+    } else {
+        const eng::Bounds& b = c.Box();
+        now[0] = b.center;
+        now[1] = b.extents;
+    }
+    if (SameBits(now[0], was[0]) && SameBits(now[1], was[1])) {
+        return false;
+    }
+    was[0] = now[0];
+    was[1] = now[1];
+    return true;
+}
 
 std::size_t ClientPhxColliderWorld::Table::SlotOf(const std::string& id, const ClientPhxCollider* c) const {
     if (c->slot_ < items.size() && items[c->slot_].second.get() == c && items[c->slot_].first == id) {
@@ -111,6 +111,7 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
         const std::size_t at = SlotOf(id, it->second);
         Ptr& slot = items[at].second;
         purged.push_back(slot->Key());
+        slot->CatchUp(); // it keeps its contacts as they stand, less the keys removed before
         slot->world_ = nullptr;
         slot.reset();
         first = std::min(first, at);
@@ -121,9 +122,10 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
     }
     std::size_t kept = first;
     for (std::size_t i = first; i < items.size(); ++i) {
+        // The moved colliders' slots are set by the frame's walk of the table, which reads them anyway;
+        // until then SlotOf finds them by search.
         if (items[i].second != nullptr) {
             items[kept] = std::move(items[i]);
-            items[kept].second->slot_ = kept;
             ++kept;
         }
     }
@@ -132,7 +134,7 @@ bool ClientPhxColliderWorld::Table::RemoveAll(const std::vector<std::string>& id
 }
 
 void ClientPhxColliderWorld::Table::Add(const std::string& id, Ptr c) {
-    c->slot_ = items.size();
+    c->slot_ = static_cast<std::uint32_t>(items.size());
     index.emplace(id, c.get());
     items.emplace_back(id, std::move(c));
 }
@@ -145,6 +147,7 @@ ClientPhxColliderWorld::~ClientPhxColliderWorld() {
 void ClientPhxColliderWorld::Release(Table& t) {
     for (auto& [id, c] : t.items) {
         if (c->world_ == this) {
+            c->CatchUp();
             c->world_ = nullptr;
         }
     }
@@ -167,6 +170,7 @@ void ClientPhxColliderWorld::OnDestroy() {
     Release(static_);
     Release(dynamic_);
     staticRecs_.clear();
+    staticShapes_.clear();
     retired_.clear();
     started_ = false;
 }
@@ -229,23 +233,46 @@ ClientPhxCollider* ClientPhxColliderWorld::GetCollider(const std::string& id) co
 }
 
 void ClientPhxColliderWorld::Purge(const std::vector<int>& keys) {
-    // A mark per interned key, so each live collider is walked once over the few partners it remembers; the
-    // walks are those of the static records and the dynamic areas, which every Update makes anyway.
-    if (purgeMarks_.size() < keys_.size()) {
-        purgeMarks_.resize(keys_.size(), 0);
+    // Each removal opens a generation and stamps the removed keys with it; a live collider forgets the keys
+    // stamped after the generation it last caught up with before its contacts are next read (CatchUp), so a
+    // removal costs no walk of the colliders, and one that meets nothing is not read for it.
+    ++purgeGeneration_;
+    if (purgedIn_.size() < keys_.size()) {
+        purgedIn_.resize(keys_.size(), 0);
     }
+    PurgeSpan& span = purgeSpans_[purgeGeneration_ % purgeSpans_.size()];
+    span = {keys.front(), keys.front()};
     for (int k : keys) {
-        purgeMarks_[static_cast<std::size_t>(k)] = 1;
+        purgedIn_[static_cast<std::size_t>(k)] = purgeGeneration_;
+        span.lo = std::min(span.lo, k);
+        span.hi = std::max(span.hi, k);
     }
-    purgeStatics_ = static_.items.size();
-    purgeDynamics_ = dynamic_.items.size();
 }
 
-void ClientPhxColliderWorld::ForgetPurged(ClientPhxCollider& c) {
+void ClientPhxColliderWorld::CatchUp(ClientPhxCollider& c) {
+    const std::uint32_t seen = c.purgeSeen_;
+    c.purgeSeen_ = purgeGeneration_;
+    // The keys removed since lie within the spans of those generations (all keys when they are too many): the
+    // keys outside them need no look at their stamps. Bullets expire in the order they came, so a frame's
+    // removals are a narrow range of keys.
+    int lo = 0, hi = -1;
+    if (purgeGeneration_ - seen <= purgeSpans_.size()) {
+        for (std::uint32_t g = seen + 1; g - 1 != purgeGeneration_; ++g) {
+            const PurgeSpan& span = purgeSpans_[g % purgeSpans_.size()];
+            lo = hi < lo ? span.lo : std::min(lo, span.lo);
+            hi = std::max(hi, span.hi);
+        }
+    } else {
+        hi = static_cast<int>(purgedIn_.size()) - 1;
+    }
+    if (c.flagsTop_ < lo) {
+        return;
+    }
     forget_.clear();
     for (int k : c.flags_.Items()) {
-        if (k >= 0 && static_cast<std::size_t>(k) < purgeMarks_.size() &&
-            purgeMarks_[static_cast<std::size_t>(k)] != 0) {
+        // A key removed, returned and met again since was met after its stamp: c caught up before that meeting.
+        if (k >= lo && k <= hi && static_cast<std::size_t>(k) < purgedIn_.size() &&
+            purgedIn_[static_cast<std::size_t>(k)] > seen) {
             forget_.push_back(k);
         }
     }
@@ -254,10 +281,20 @@ void ClientPhxColliderWorld::ForgetPurged(ClientPhxCollider& c) {
     }
 }
 
-ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxCollider& c) const {
-    double lo[2], hi[2];
+void ClientPhxColliderWorld::Adopt(ClientPhxCollider& c, std::size_t slot) {
+    // Removals made before it came are not its own: it starts at the current generation.
+    c.CatchUp();
+    c.world_ = this;
+    c.slot_ = static_cast<std::uint32_t>(slot);
+    c.purgeSeen_ = purgeGeneration_;
+}
+
+ClientPhxColliderWorld::Extent ClientPhxColliderWorld::ExtentOf(const ClientPhxCollider& c) {
+    Extent x;
+    double(&lo)[2] = x.lo;
+    double(&hi)[2] = x.hi;
     if (c.ColliderShape() == ClientPhxCollider::Shape::Sphere) {
-        const auto& sp = static_cast<const ClientSpherePhxCollider&>(c).Sphere;
+        const auto& sp = c.Ball();
         // A negative radius still reaches |r|. The float pair tests round the distance and the reach, so a
         // pair whose exact gap is a few float steps past the radii can touch: reach that far (and past
         // squares small enough to underflow).
@@ -266,17 +303,23 @@ ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const ClientPhxColli
         lo[0] = sp.center.x - r, hi[0] = sp.center.x + r;
         lo[1] = sp.center.z - r, hi[1] = sp.center.z + r;
     } else {
-        const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+        const eng::Bounds& b = c.Box();
         const eng::Vector3 mn = b.min(), mx = b.max();
         lo[0] = std::min(mn.x, mx.x), hi[0] = std::max(mn.x, mx.x);
         lo[1] = std::min(mn.z, mx.z), hi[1] = std::max(mn.z, mx.z);
     }
-    return ColliderCellGrid::AreaOf(lo[0], hi[0], lo[1], hi[1], cellSize_);
+    return x;
+}
+
+ClientPhxColliderWorld::Area ClientPhxColliderWorld::AreaOf(const Extent& x, ColliderCellGrid::Edges e) const {
+    return ColliderCellGrid::AreaOf(x.lo[0], x.hi[0], x.lo[1], x.hi[1], cellSize_, e);
 }
 
 void ClientPhxColliderWorld::RebuildStaticRecs() {
     staticRecs_.clear();
     staticRecs_.resize(static_.items.size());
+    staticShapes_.clear();
+    staticShapes_.resize(static_.items.size());
     staticGrid_.Clear();
     staticCandidates_.reserve(static_.items.size());
     staticCellSize_ = cellSize_;
@@ -286,13 +329,13 @@ void ClientPhxColliderWorld::RebuildStaticRecs() {
         r.tile = c.IsStaticTile;
         r.area = c.TileArea;
         r.box = c.ColliderShape() == ClientPhxCollider::Shape::AABB;
-        Retake(c, r.shape);
+        Retake(c, staticShapes_[i].v);
         if (r.box) {
-            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(c).Bounds;
+            const eng::Bounds& b = c.Box();
             r.mn = b.min();
             r.mx = b.max();
         }
-        staticGrid_.Place(AreaOf(c), i);
+        staticGrid_.Place(AreaOf(ExtentOf(c), ColliderCellGrid::Edges::Placed), i);
     }
     staticGrid_.Build();
     staticDirty_ = false;
@@ -315,11 +358,13 @@ void ClientPhxColliderWorld::Update() {
         if (!purged_.empty()) {
             Purge(purged_);
         }
+        purged_.clear();
     }
     // 2. Additions; a live id keeps its collider.
     if (!toAddStatic_.empty()) {
         for (auto& [id, c] : toAddStatic_) {
             if (!static_.Has(id)) {
+                Adopt(*c, static_.items.size());
                 static_.Add(id, std::move(c));
                 staticDirty_ = true;
             }
@@ -329,6 +374,7 @@ void ClientPhxColliderWorld::Update() {
     if (!toAddDynamic_.empty()) {
         for (auto& [id, c] : toAddDynamic_) {
             if (!dynamic_.Has(id)) {
+                Adopt(*c, dynamic_.items.size());
                 dynamic_.Add(id, std::move(c));
             }
         }
@@ -355,13 +401,9 @@ void ClientPhxColliderWorld::Update() {
 bool ClientPhxColliderWorld::RefreshStaticRecs() {
     bool moved = staticCellSize_ != cellSize_;
     for (std::size_t i = 0; i < static_.items.size(); ++i) {
-        Prefetch(static_.items, i + kAhead);
-        if (i < purgeStatics_) {
-            ForgetPurged(*static_.items[i].second);
-        }
+        Prefetch(static_.items, i + kAhead, 0, 2);
         moved = RefreshStaticRec(i) || moved;
     }
-    purgeStatics_ = 0;
     return moved;
 }
 
@@ -373,13 +415,13 @@ bool ClientPhxColliderWorld::RefreshStaticRec(std::size_t i) {
     r.mask = s.mask_;
     r.collisionMask = s.collisionMask_;
     r.tile = s.isStaticTile_;
-    r.marked = !s.checkedFlags_.Empty();
+    r.marked = s.touched_; // its first line: marks only if touched
     r.key = s.key_;
     r.area = s.tileArea_;
-    if (Retake(s, r.shape)) {
+    if (Retake(s, staticShapes_[i].v)) {
         moved = true; // its cells may have changed
         if (r.box) {
-            const eng::Bounds& b = static_cast<const ClientAABBPhxCollider&>(s).Bounds;
+            const eng::Bounds& b = s.Box();
             r.mn = b.min();
             r.mx = b.max();
         }
@@ -401,25 +443,13 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
     dynGrid_.Clear();
     dynOuters_.resize(nd);
     for (std::uint32_t i = 0; i < nd; ++i) {
-        Prefetch(dynamic_.items, i + kAhead);
+        Prefetch(dynamic_.items, i + kAhead, 0, 2);
         ClientPhxCollider& c = *dynamic_.items[i].second;
-        if (i < purgeDynamics_) {
-            ForgetPurged(c);
-        }
         Hold(c, i);
-        dynAreas_[i] = DynamicAreaOf(c);
-        dynMasks_[i] = {c.mask_, c.collisionMask_};
-        dynOuters_[i] = OuterOf(i);
+        TakeDynamic(c, i);
         if (dynGridBuilt_) {
             dynGrid_.Place(dynAreas_[i], i, dynMasks_[i]);
         }
-    }
-    if (purgeDynamics_ != 0 || !purged_.empty()) {
-        for (int k : purged_) {
-            purgeMarks_[static_cast<std::size_t>(k)] = 0;
-        }
-        purged_.clear();
-        purgeDynamics_ = 0;
     }
     if (dynGridBuilt_) {
         dynGrid_.Build();
@@ -434,18 +464,14 @@ void ClientPhxColliderWorld::BuildDynamicAreas() {
 
 void ClientPhxColliderWorld::Hold(ClientPhxCollider& c, std::size_t slot) {
     // Written only when it differs: a steady frame leaves the colliders' memory clean.
-    if (c.world_ != this || c.slot_ != slot) {
-        c.world_ = this;
-        c.slot_ = slot;
+    if (c.world_ != this) {
+        Adopt(c, slot);
+    } else if (c.slot_ != slot) {
+        c.slot_ = static_cast<std::uint32_t>(slot);
     }
 }
 
-ClientPhxColliderWorld::Area ClientPhxColliderWorld::DynamicAreaOf(const ClientPhxCollider& c) const {
-    Area a = AreaOf(c);
-    // Two static-tile colliders meet by their tiles, not their shapes.
-    a.wide = a.wide || c.isStaticTile_;
-    return a;
-}
+
 
 void ClientPhxColliderWorld::ColliderChanging(ClientPhxCollider& c) {
     if (!inContacts_) {
@@ -498,10 +524,7 @@ bool ClientPhxColliderWorld::TakeChanges() {
     }
     for (std::uint32_t i : changedDyn_) {
         dynQueued_[i] = 0;
-        const ClientPhxCollider& c = *dynamic_.items[i].second;
-        dynAreas_[i] = DynamicAreaOf(c);
-        dynMasks_[i] = {c.mask_, c.collisionMask_};
-        dynOuters_[i] = OuterOf(i);
+        TakeDynamic(*dynamic_.items[i].second, i);
         if (dynGridBuilt_) {
             dynGrid_.Move(i, dynAreas_[i], dynMasks_[i]);
         }
@@ -509,26 +532,50 @@ bool ClientPhxColliderWorld::TakeChanges() {
     changedDyn_.clear();
     for (std::uint32_t i : changedStatic_) {
         RefreshStaticRec(i);
-        staticGrid_.Move(i, AreaOf(*static_.items[i].second));
+        staticGrid_.Move(i, AreaOf(ExtentOf(*static_.items[i].second), ColliderCellGrid::Edges::Placed));
         staticDirty_ = true; // the next Update places every static collider afresh
     }
     changedStatic_.clear();
     return true;
 }
 
-ClientPhxColliderWorld::Outer ClientPhxColliderWorld::OuterOf(std::size_t di) const {
-    const ClientPhxCollider& d = *dynamic_.items[di].second;
-    Outer o;
+void ClientPhxColliderWorld::TakeDynamic(const ClientPhxCollider& d, std::size_t di) {
+    const Extent x = ExtentOf(d);
+    Area a = AreaOf(x);
+    // Two static-tile colliders meet by their tiles, not their shapes; against static ones too.
+    a.wide = a.wide || d.isStaticTile_;
+    dynAreas_[di] = a;
+    dynMasks_[di] = {d.mask_, d.collisionMask_};
+    Outer& o = dynOuters_[di];
+    o = Outer{};
     o.mask = d.mask_;
     o.collide = d.collisionMask_;
     o.sphere = d.ColliderShape() == ClientPhxCollider::Shape::Sphere;
     if (o.sphere) {
-        o.centre = static_cast<const ClientSpherePhxCollider&>(d).Sphere.center;
-        o.radius = static_cast<const ClientSpherePhxCollider&>(d).Sphere.radius;
+        o.centre = d.Ball().center;
+        o.radius = d.Ball().radius;
     }
     o.reach = ClientPhxColliderUtil::ReachOf(d);
-    o.area = dynAreas_[di];
-    return o;
+    o.area = a;
+    o.staticArea = AreaOf(x, ColliderCellGrid::Edges::Query);
+    o.staticArea.wide = o.staticArea.wide || d.isStaticTile_;
+}
+
+void ClientPhxColliderWorld::EndFrame(const Table& t) {
+    // Update of a collider that met nothing since the last one and has no exit listener changes nothing, so
+    // only the others are stepped, in table order; the first line tells which. An exit handler may touch a
+    // collider further on: it is read when its turn comes.
+    const auto& items = t.items;
+    for (std::size_t i = 0; i < items.size() && started_; ++i) {
+        Prefetch(items, i + 2 * kAhead, 0, 1);
+        if (i + kAhead < items.size() && NeedsUpdate(*items[i + kAhead].second)) {
+            Prefetch(items, i + kAhead, 1);
+        }
+        ClientPhxCollider& c = *items[i].second;
+        if (NeedsUpdate(c)) {
+            c.Update();
+        }
+    }
 }
 
 bool ClientPhxColliderWorld::Meet(ClientPhxCollider& d, ClientPhxCollider& other) {
@@ -554,10 +601,10 @@ void ClientPhxColliderWorld::RunContacts() {
         // The static colliders whose cells d's box shares, and those without a place; every one for a
         // collider that has none itself.
         auto listStatics = [&] {
-            if (!o.area.wide) {
-                staticGrid_.Gather(o.area, staticCandidates_);
+            if (!o.staticArea.wide) {
+                staticGrid_.Gather(o.staticArea, staticCandidates_);
             }
-            return o.area.wide ? nullptr : &staticCandidates_;
+            return o.staticArea.wide ? nullptr : &staticCandidates_;
         };
         Partners statics{listStatics(), ns};
         for (std::size_t si = 0; statics.Next(si);) {
@@ -585,7 +632,7 @@ void ClientPhxColliderWorld::RunContacts() {
                 // Marks made by other callers this frame are honoured; this pass makes none, since it visits
                 // each static-dynamic pair once a frame anyway.
                 if ((r.marked && static_.items[si].second->ContainsChecked(d.key_)) ||
-                    d.ContainsChecked(r.key)) {
+                    (d.touched_ && d.ContainsChecked(r.key))) {
                     continue;
                 }
                 const bool touches =
@@ -636,14 +683,8 @@ void ClientPhxColliderWorld::RunContacts() {
     }
     inContacts_ = false; // exit handlers' changes are taken at the next pass
     // 4. End of frame.
-    for (std::size_t i = 0; i < dynamic_.items.size() && started_; ++i) {
-        Prefetch(dynamic_.items, i + kAhead);
-        dynamic_.items[i].second->Update();
-    }
-    for (std::size_t i = 0; i < static_.items.size() && started_; ++i) {
-        Prefetch(static_.items, i + kAhead);
-        static_.items[i].second->Update();
-    }
+    EndFrame(dynamic_);
+    EndFrame(static_);
 }
 
 } // namespace skarn

@@ -18,7 +18,11 @@
 //   collider is placed again at once, and the partners still to come are listed again, so each pair is met as
 //   it is when the full loop reaches it; a pair that loop already tested apart is not met again that frame.
 //   A pass in which nothing changes costs nothing more.
-// - Removals are applied in one pass per Update, so a frame with many costs one walk of the tables.
+// - Removals are applied in one pass per Update, and each live collider forgets the removed keys before its
+//   contacts are next read (a notification, an exit, Remembers), so a frame with many walks no collider for
+//   them. The end-of-frame step reaches the colliders that met something or were marked since the last one, and
+//   those with exit listeners (also ones subscribed during the pass): Update of any other changes nothing.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,9 +81,11 @@ private:
         eng::Vector3 centre; // a sphere's
         float radius = 0;
         ClientPhxColliderUtil::TileReach reach;
-        ColliderCellGrid::Area area;
+        ColliderCellGrid::Area area;       // in the dynamic grid
+        ColliderCellGrid::Area staticArea; // its query of the static grid
     };
-    Outer OuterOf(std::size_t dynamicIndex) const;
+    // Takes the dynamic collider's cells, masks and turn record.
+    void TakeDynamic(const ClientPhxCollider& d, std::size_t dynamicIndex);
 
     struct Table {
         std::vector<std::pair<std::string, Ptr>> items;
@@ -96,7 +102,8 @@ private:
             index.clear();
         }
     };
-    struct StaticRec {
+    // One cache line per static collider: what the pass reads of it.
+    struct alignas(64) StaticRec {
         int mask;
         int collisionMask;
         bool tile;
@@ -104,19 +111,33 @@ private:
         bool marked; // tested-pair marks were present when the frame's pass began
         int key;
         TileRect area;
-        eng::Vector3 mn, mx;     // a box's corners
-        eng::Vector3 shape[2]{}; // the shape as stored, to tell when it changed
+        eng::Vector3 mn, mx; // a box's corners
+    };
+    // Each static collider's shape as stored, to tell when it changed.
+    struct StaticShape {
+        eng::Vector3 v[2]{};
     };
     void RunContacts();
+    // The colliders' end-of-frame step over one table.
+    void EndFrame(const Table& t);
+    static bool NeedsUpdate(const ClientPhxCollider& c) {
+        return c.touched_ || (c.subscribed_ & ClientPhxCollider::kExit) != 0;
+    }
+    // A collider's shape as stored (a box's centre and extents, a sphere's centre and radius): what its cells
+    // are taken from. True when it differs from `was`, which then holds it.
+    static bool Retake(const ClientPhxCollider& c, eng::Vector3 (&was)[2]);
     // Notifies the pair, d first; false when a handler ended the world.
     bool Meet(ClientPhxCollider& d, ClientPhxCollider& other);
     // Tells the collider it is held here, at this place of its table.
     void Hold(ClientPhxCollider& c, std::size_t slot);
     // Lets go of every collider of the table: their changes no longer reach this world.
     void Release(Table& t);
-    // Marks the removed keys; each live collider forgets them when the frame's walk of its table reaches it.
+    // Stamps the removed keys; each live collider forgets them before its contacts are next read.
     void Purge(const std::vector<int>& keys);
-    void ForgetPurged(ClientPhxCollider& c);
+    // Makes c forget the keys removed since it last caught up.
+    void CatchUp(ClientPhxCollider& c);
+    // Takes c in at this place of a table.
+    void Adopt(ClientPhxCollider& c, std::size_t slot);
     void RebuildStaticRecs();
     bool RefreshStaticRecs(); // true when a box, a tile rectangle or the cell size changed
     bool RefreshStaticRec(std::size_t i);
@@ -130,12 +151,18 @@ private:
     std::vector<Ptr> retired_; // waiting additions taken back, freed at the next Update
     std::unordered_map<std::string, int> keys_;
     std::vector<StaticRec> staticRecs_;
-    // Colliders by the cells of the map's tile size their boxes cover. The static grid is rebuilt when the
+    std::vector<StaticShape> staticShapes_;
+    // Colliders by the cells of the map's tile size their boxes cover (the static ones by Placed edges, queried
+    // by Query ones, so a tile's box takes one cell). The static grid is rebuilt when the
     // static table, a box or a tile area changes; the dynamic one every frame, once there are enough dynamic
     // colliders to pay for it.
     using Area = ColliderCellGrid::Area;
-    Area AreaOf(const ClientPhxCollider& c) const;
-    Area DynamicAreaOf(const ClientPhxCollider& c) const;
+    // A collider's box over x and z as its cells are taken from it.
+    struct Extent {
+        double lo[2], hi[2];
+    };
+    static Extent ExtentOf(const ClientPhxCollider& c);
+    Area AreaOf(const Extent& x, ColliderCellGrid::Edges e = ColliderCellGrid::Edges::Closed) const;
     void BuildDynamicAreas();
     double cellSize_ = 1.0;
     double staticCellSize_ = 0.0;
@@ -157,10 +184,13 @@ private:
     std::vector<std::uint32_t> changedDyn_;
     std::vector<std::uint32_t> changedStatic_;
     bool inContacts_ = false;
-    std::vector<std::uint8_t> purgeMarks_;
-    // The colliders live when the marks were made: those added after them keep their contacts.
-    std::size_t purgeStatics_ = 0;
-    std::size_t purgeDynamics_ = 0;
+    std::uint32_t purgeGeneration_ = 0;
+    std::vector<std::uint32_t> purgedIn_; // by key: the generation of its last removal
+    // The range of keys each of the last generations removed.
+    struct PurgeSpan {
+        int lo = 0, hi = -1;
+    };
+    std::array<PurgeSpan, 64> purgeSpans_{};
     std::vector<int> forget_;
     std::vector<int> purged_;
     bool staticDirty_ = true;

@@ -9,13 +9,36 @@ namespace skarn {
 namespace {
 // An area spanning more cells than this along an axis is not placed: it is met by every query.
 constexpr double kWideCells = 16;
+// std::floor without the library call on the frame's path: every double from 2^52 up is whole already, and
+// NaN passes through.
+double Floor(double v) {
+    if (!(std::fabs(v) < 4503599627370496.0)) {
+        return v;
+    }
+    const double t = static_cast<double>(static_cast<std::int64_t>(v));
+    return t > v ? t - 1 : t;
+}
+
+// The first and last cells of [lo, hi] in cell units. Placed: the last is the cell below hi when hi lies on a
+// line (never before the first). Query: the first is the cell below lo when lo lies on a line. A placed
+// [a, b] and a queried [c, d] with a <= d and c <= b then share a cell: floor(a) <= floor(d) and
+// ceil(c) - 1 <= ceil(b) - 1, and the division keeps the order of the bounds.
+void CellsOf(double lo, double hi, ColliderCellGrid::Edges e, double& first, double& last) {
+    using E = ColliderCellGrid::Edges;
+    first = e == E::Query ? -Floor(-lo) - 1 : Floor(lo);
+    last = e == E::Placed ? -Floor(-hi) - 1 : Floor(hi);
+    if (e == E::Placed && last < first) {
+        first = last; // a box of no width on a line: the cell below it
+    }
+}
 } // namespace
 
-ColliderCellGrid::Area ColliderCellGrid::AreaOf(double loX, double hiX, double loZ, double hiZ,
-                                                double cellSize) {
+ColliderCellGrid::Area ColliderCellGrid::AreaOf(double loX, double hiX, double loZ, double hiZ, double cellSize,
+                                                Edges e) {
     Area a;
-    const double x0 = std::floor(loX / cellSize), x1 = std::floor(hiX / cellSize);
-    const double z0 = std::floor(loZ / cellSize), z1 = std::floor(hiZ / cellSize);
+    double x0, x1, z0, z1;
+    CellsOf(loX / cellSize, hiX / cellSize, e, x0, x1);
+    CellsOf(loZ / cellSize, hiZ / cellSize, e, z0, z1);
     a.wide = !(x1 - x0 <= kWideCells) || !(z1 - z0 <= kWideCells) || !(std::fabs(x0) < 1e9) ||
              !(std::fabs(x1) < 1e9) || !(std::fabs(z0) < 1e9) || !(std::fabs(z1) < 1e9);
     if (!a.wide) {

@@ -28,8 +28,13 @@ public:
         bool wide = true; // no place: met by every query
     };
     using Masks = ColliderMasks;
+    // How a box's edges take cells. Closed: each edge its own cell, the same for placing and querying. A grid
+    // placed with Placed areas and queried with Query ones leaves a box out of the cell beyond an upper edge
+    // that lies on a cell line (a tile-sized box takes one cell, not four), and a query reaches back into the
+    // cell below a lower edge on a line: a box and a query that touch still share a cell.
+    enum class Edges { Closed, Placed, Query };
     // The cells of the box [lo, hi] (x, z) in cells of the given size; wide when not finite or too large.
-    static Area AreaOf(double loX, double hiX, double loZ, double hiZ, double cellSize);
+    static Area AreaOf(double loX, double hiX, double loZ, double hiZ, double cellSize, Edges e = Edges::Closed);
 
     void Clear();
     void Place(const Area& a, std::uint32_t index, Masks m = {});

@@ -4,41 +4,54 @@
 
 namespace skarn {
 
+namespace {
+// The first table: four slots per inline key, so a spilled set starts well below half full.
+constexpr std::uint8_t kFirstSlotBits = 5;
+static_assert((std::size_t{1} << kFirstSlotBits) == ColliderKeySet::kInline * 4);
+} // namespace
+
 void ColliderKeySet::Place(int key) {
     const std::size_t i = Find(key);
-    slots_[i] = key;
+    block_[i] = key;
 }
 
 void ColliderKeySet::Unplace(std::size_t hole) {
     // Linear probing's deletion: the keys after the hole in its run move back into it when their home slot
     // does not lie between the hole and their own, so every key stays reachable from its home.
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t j = (hole + 1) & mask; slots_[j] != -1; j = (j + 1) & mask) {
-        const std::size_t home = Home(slots_[j]);
+    const std::size_t mask = SlotCount() - 1;
+    for (std::size_t j = (hole + 1) & mask; block_[j] != -1; j = (j + 1) & mask) {
+        const std::size_t home = Home(block_[j]);
         const bool stays = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
         if (!stays) {
-            slots_[hole] = slots_[j];
+            block_[hole] = block_[j];
             hole = j;
         }
     }
-    slots_[hole] = -1;
+    block_[hole] = -1;
 }
 
-void ColliderKeySet::Rebuild() {
-    std::fill(slots_.begin(), slots_.end(), -1);
-    for (int k : spill_->items) {
-        Place(k);
+void ColliderKeySet::Grow() {
+    // Twice the slots; the keys move over in order and are placed afresh.
+    const std::size_t slots = SlotCount() * 2;
+    std::unique_ptr<int[]> grown(new int[slots + slots / 2]);
+    std::fill(grown.get(), grown.get() + slots, -1);
+    std::copy(Keys(), Keys() + size_, grown.get() + slots);
+    block_ = std::move(grown);
+    ++slotBits_;
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        Place(Keys()[i]);
     }
 }
 
 void ColliderKeySet::Spill() {
-    if (!spill_) {
-        spill_ = std::make_unique<Spilled>();
-        slots_.assign(kInline * 4, -1);
+    if (!block_) {
+        slotBits_ = kFirstSlotBits;
+        block_.reset(new int[SlotCount() + SlotCount() / 2]);
+        std::fill(block_.get(), block_.get() + SlotCount(), -1);
     }
-    spill_->items.assign(inline_, inline_ + size_);
-    for (int k : spill_->items) {
-        Place(k);
+    std::copy(inline_, inline_ + size_, Keys());
+    for (std::uint32_t i = 0; i < size_; ++i) {
+        Place(inline_[i]);
     }
     spilled_ = true;
 }
@@ -54,17 +67,16 @@ bool ColliderKeySet::Insert(int key) {
         }
         Spill();
     }
-    if ((static_cast<std::size_t>(size_) + 1) * 2 > slots_.size()) {
-        slots_.resize(slots_.size() * 2);
-        Rebuild();
-    }
-    const std::size_t i = Find(key);
-    if (slots_[i] == key) {
+    std::size_t i = Find(key);
+    if (block_[i] == key) {
         return false;
     }
-    slots_[i] = key;
-    spill_->items.push_back(key);
-    ++size_;
+    if ((static_cast<std::size_t>(size_) + 1) * 2 > SlotCount()) {
+        Grow();
+        i = Find(key);
+    }
+    block_[i] = key;
+    Keys()[size_++] = key;
     return true;
 }
 
@@ -86,7 +98,8 @@ int ColliderKeySet::Erase(int key) {
         std::copy(inline_ + at + 1, inline_ + size_ + 1, inline_ + at);
         return at;
     }
-    spill_->items.erase(spill_->items.begin() + at);
+    int* keys = Keys();
+    std::copy(keys + at + 1, keys + size_ + 1, keys + at);
     Unplace(Find(key));
     return at;
 }
@@ -94,14 +107,13 @@ int ColliderKeySet::Erase(int key) {
 void ColliderKeySet::Clear() {
     if (spilled_) {
         // Every key's slot is found before any is emptied, so no search crosses a slot emptied already.
-        std::vector<int>& items = spill_->items;
-        for (int& k : items) {
-            k = static_cast<int>(Find(k));
+        int* keys = Keys();
+        for (std::uint32_t i = 0; i < size_; ++i) {
+            keys[i] = static_cast<int>(Find(keys[i]));
         }
-        for (int slot : items) {
-            slots_[static_cast<std::size_t>(slot)] = -1;
+        for (std::uint32_t i = 0; i < size_; ++i) {
+            block_[static_cast<std::size_t>(keys[i])] = -1;
         }
-        items.clear();
         spilled_ = false;
     }
     size_ = 0;

@@ -4,10 +4,10 @@
 //   partners a frame, and the world's frame touches every collider's sets, so they cost no memory of their own.
 // - A fill past kInline moves the keys to open addressing over a power-of-two table until the next Clear; the
 //   table is kept, so clearing and refilling the set at the same size allocates nothing.
+// - The set is 48 bytes: three of them sit in a collider's first cache lines beside what the world reads.
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <vector>
 
 namespace skarn {
 
@@ -28,7 +28,7 @@ public:
             }
             return false;
         }
-        return slots_[Find(key)] == key;
+        return block_[Find(key)] == key;
     }
     // True when added (false: already there).
     bool Insert(int key);
@@ -37,34 +37,34 @@ public:
     void Clear();
     bool Empty() const { return size_ == 0; }
     std::size_t Size() const { return size_; }
-    std::span<const int> Items() const { return {spilled_ ? spill_->items.data() : inline_, size_}; }
+    std::span<const int> Items() const { return {spilled_ ? Keys() : inline_, size_}; }
     // The key's place in Items(), or -1.
     int IndexOf(int key) const;
 
 private:
-    std::size_t Home(int key) const { return (static_cast<std::uint32_t>(key) * 2654435761u) & (slots_.size() - 1); }
+    // One block holds the table (SlotCount() slots, -1 empty; all empty while not spilled) and after it, while
+    // spilled, the keys in order (room for half as many as there are slots, the most the table holds).
+    std::size_t SlotCount() const { return std::size_t{1} << slotBits_; }
+    int* Keys() const { return block_.get() + SlotCount(); }
+    std::size_t Home(int key) const { return (static_cast<std::uint32_t>(key) * 2654435761u) & (SlotCount() - 1); }
     // The slot of key, or of the empty slot where it would go.
     std::size_t Find(int key) const {
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = SlotCount() - 1;
         std::size_t i = Home(key);
-        while (slots_[i] != -1 && slots_[i] != key) {
+        while (block_[i] != -1 && block_[i] != key) {
             i = (i + 1) & mask;
         }
         return i;
     }
     void Spill();
+    void Grow();
     void Place(int key); // into the table, where it is not yet
     void Unplace(std::size_t slot);
-    void Rebuild();
     std::uint32_t size_ = 0;
+    std::uint8_t slotBits_ = 0; // of the block's table; 0 before the first spill
     bool spilled_ = false;
     int inline_[kInline]{};
-    // The table (-1 empty; all empty while not spilled), and while spilled the keys in order.
-    std::vector<int> slots_;
-    struct Spilled {
-        std::vector<int> items;
-    };
-    std::unique_ptr<Spilled> spill_;
+    std::unique_ptr<int[]> block_;
 };
 
 } // namespace skarn

@@ -1,5 +1,6 @@
 // The collider world's tables through removals that move the colliders after them, returns under old ids, and
-// a collider held under two ids.
+// a collider held under two ids; removed partners forgotten by colliders that met nothing since, and the end
+// of frame for colliders that met nothing, listen for exits from mid-pass on, or were marked between frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,6 +162,173 @@ TEST_F(ColliderWorldTablesTest, AColliderRemovedAndAddedBackInOneFrameKeepsItsCo
         EXPECT_TRUE(d->Remembers(x->Key()));
         EXPECT_TRUE(x->Remembers(d->Key()));
         world.OnDestroy();
+    }
+}
+
+// A small world of spheres and boxes whose notifications are written down as "<collider> <kind> <partner>".
+class ColliderWorldContactsTest : public ColliderWorldTablesTest {
+protected:
+    ColliderWorldContactsTest() { world.OnStart(); }
+    ~ColliderWorldContactsTest() override { world.OnDestroy(); }
+    template <class T>
+    std::shared_ptr<T> Listened(std::shared_ptr<T> c, int mask, int collide, bool exits) {
+        c->SetMask(mask);
+        c->SetCollisionMask(collide);
+        ClientPhxCollider* p = c.get();
+        c->OnCollideEnterEvent.Subscribe([this, p](ClientPhxCollider& o) { Note(*p, "enter", o); });
+        c->OnCollideStayEvent.Subscribe([this, p](ClientPhxCollider& o) { Note(*p, "stay", o); });
+        if (exits) {
+            c->OnCollideExitEvent.Subscribe([this, p](ClientPhxCollider& o) { Note(*p, "exit", o); });
+        }
+        return c;
+    }
+    std::shared_ptr<ClientSpherePhxCollider> Ball(const std::string& id, eng::Vector3 at, bool exits = false) {
+        auto c = Listened(std::make_shared<ClientSpherePhxCollider>(id), 1, 2, exits);
+        c->SetSphere({at, 0.5f});
+        return c;
+    }
+    std::shared_ptr<ClientAABBPhxCollider> Block(const std::string& id, eng::Vector3 at, bool exits = false) {
+        auto c = Listened(std::make_shared<ClientAABBPhxCollider>(id), 2, 1, exits);
+        c->SetBounds(eng::Bounds(at, {1, 1, 1}));
+        return c;
+    }
+    void Note(const ClientPhxCollider& c, const char* kind, const ClientPhxCollider& o) {
+        lines.push_back(c.ID() + " " + kind + " " + o.ID());
+    }
+    std::vector<std::string> Frame() {
+        lines.clear();
+        world.Update();
+        return lines;
+    }
+    using Lines = std::vector<std::string>;
+    ClientPhxColliderWorld world;
+    Lines lines;
+};
+
+TEST_F(ColliderWorldContactsTest, ARemovedPartnerIsForgottenByCollidersThatMetNothingSince) {
+    const eng::Vector3 at{2, 0, 2}, away{40, 0, 40};
+    auto b = Block("b", at);
+    auto x = Ball("x", at);
+    auto y = Ball("y", at);
+    world.AddStaticCollider("b", b);
+    world.AddDynamicCollider("x", x);
+    world.AddDynamicCollider("y", y);
+    EXPECT_EQ(Frame(), (Lines{"x enter b", "b enter x", "y enter b", "b enter y"}));
+    EXPECT_EQ(Frame(), (Lines{"x stay b", "b stay x", "y stay b", "b stay y"}));
+    x->SetCenter(away);
+    y->SetCenter(away);
+    EXPECT_EQ(Frame(), Lines{});
+    world.RemoveDynamicCollider("x");
+    EXPECT_EQ(Frame(), Lines{}); // b meets nothing: no walk reads its contacts
+    EXPECT_EQ(Frame(), Lines{});
+    EXPECT_FALSE(b->Remembers(x->Key()));
+    EXPECT_TRUE(b->Remembers(y->Key()));
+    EXPECT_EQ(b->RememberedCount(), 1u);
+    // x back under its id keeps its own contacts; b enters it again, y it never forgot.
+    x->SetCenter(at);
+    y->SetCenter(at);
+    world.AddDynamicCollider("x", x);
+    EXPECT_EQ(Frame(), (Lines{"y stay b", "b stay y", "x stay b", "b enter x"}));
+    // A collider removed later keeps its contacts as they stood, less the partners removed before it.
+    x->SetCenter(away);
+    y->SetCenter(away);
+    EXPECT_EQ(Frame(), Lines{});
+    world.RemoveDynamicCollider("y");
+    EXPECT_EQ(Frame(), Lines{});
+    world.RemoveStaticCollider("b");
+    EXPECT_EQ(Frame(), Lines{});
+    EXPECT_TRUE(b->Remembers(x->Key()));
+    EXPECT_FALSE(b->Remembers(y->Key()));
+    // A new collider under a removed id is entered on both sides.
+    auto y2 = Ball("y", at);
+    auto c = Block("c", at);
+    world.AddStaticCollider("c", c);
+    EXPECT_EQ(Frame(), Lines{});
+    y->SetCenter(at);
+    world.AddDynamicCollider("y", y2);
+    EXPECT_EQ(Frame(), (Lines{"y enter c", "c enter y"}));
+}
+
+TEST_F(ColliderWorldContactsTest, TheEndOfFrameReachesExitListenersThatMetNothingOrSubscribedMidPass) {
+    const eng::Vector3 at{2, 0, 2}, other{8, 0, 8}, away{40, 0, 40};
+    auto s = Block("s", at);
+    auto t = Block("t", other);
+    auto a = Ball("a", at, true);
+    auto c = Ball("c", away);
+    world.AddStaticCollider("s", s);
+    world.AddStaticCollider("t", t);
+    world.AddDynamicCollider("a", a);
+    world.AddDynamicCollider("c", c);
+    EXPECT_EQ(Frame(), (Lines{"a enter s", "s enter a"}));
+    // a meets nothing this frame but listens for exits; s gets its exit listener from c's enter handler, during
+    // the pass, so its end of frame raises it as well.
+    int added = 0;
+    c->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider&) {
+        if (added++ == 0) {
+            s->OnCollideExitEvent.Subscribe([&](ClientPhxCollider& o) { Note(*s, "exit", o); });
+        }
+    });
+    a->SetCenter(away);
+    c->SetCenter(other);
+    EXPECT_EQ(Frame(), (Lines{"c enter t", "t enter c", "a exit s", "s exit a"}));
+    EXPECT_FALSE(a->Remembers(s->Key()));
+    EXPECT_FALSE(s->Remembers(a->Key()));
+    EXPECT_TRUE(c->Remembers(t->Key())); // no exit listener: kept
+    // Back on s: entered on both sides, once, then stays.
+    a->SetCenter(at);
+    EXPECT_EQ(Frame(), (Lines{"a enter s", "s enter a", "c stay t", "t stay c"}));
+    EXPECT_EQ(Frame(), (Lines{"a stay s", "s stay a", "c stay t", "t stay c"}));
+}
+
+TEST_F(ColliderWorldContactsTest, PairsMarkedAsTestedBetweenFramesAreLeftOutOfTheNextPassOnly) {
+    // The loop over every pair skips a pair either side has marked; the marks last until that side's end of
+    // frame, so the pair meets again after.
+    const eng::Vector3 at{2, 0, 2};
+    auto s = Block("s", at);
+    auto d = Ball("d", at);
+    world.AddStaticCollider("s", s);
+    world.AddDynamicCollider("d", d);
+    EXPECT_EQ(Frame(), (Lines{"d enter s", "s enter d"}));
+    struct Case {
+        const char* what;
+        bool onStatic;
+    };
+    for (const Case& k : {Case{"marked by the static side", true}, Case{"marked by the dynamic side", false}}) {
+        k.onStatic ? s->AddChecked(d->Key()) : d->AddChecked(s->Key());
+        EXPECT_EQ(Frame(), Lines{}) << k.what;
+        EXPECT_FALSE(s->ContainsChecked(d->Key()) || d->ContainsChecked(s->Key())) << k.what;
+        EXPECT_EQ(Frame(), (Lines{"d stay s", "s stay d"})) << k.what;
+    }
+}
+
+TEST_F(ColliderWorldContactsTest, BoxesTouchingAStaticBoxOnACellLineAreMet) {
+    // A static box of one cell whose edges lie on cell lines, and boxes that touch it there from above, beside
+    // and at a corner, one of no width; the closed boxes touch, so each pair meets.
+    const float t = TileHelper::tileSize();
+    auto s = Block("s", {1.5f * t, 0, 1.5f * t});
+    s->SetBounds(eng::Bounds({1.5f * t, 0, 1.5f * t}, {t, 1, t})); // x and z over [t, 2t]
+    world.AddStaticCollider("s", s);
+    struct Case {
+        const char* what;
+        eng::Vector3 centre, size;
+    };
+    const Case cases[] = {
+        {"past the upper x line", {2.5f * t, 0, 1.5f * t}, {t, 1, t}},
+        {"past the upper z line", {1.5f * t, 0, 2.5f * t}, {t, 1, t}},
+        {"past the upper corner", {2.5f * t, 0, 2.5f * t}, {t, 1, t}},
+        {"below the lower x line", {0.5f * t, 0, 1.5f * t}, {t, 1, t}},
+        {"of no width on the upper x line", {2 * t, 0, 1.5f * t}, {0, 1, t}},
+    };
+    for (const Case& c : cases) {
+        auto d = std::make_shared<ClientAABBPhxCollider>("d");
+        d->SetMask(1);
+        d->SetCollisionMask(2);
+        d->SetBounds(eng::Bounds(c.centre, c.size));
+        d->OnCollideEnterEvent.Subscribe([&](ClientPhxCollider& o) { lines.push_back("d enter " + o.ID()); });
+        world.AddDynamicCollider("d", d);
+        EXPECT_EQ(Frame(), (Lines{"d enter s", "s enter d"})) << c.what;
+        world.RemoveDynamicCollider("d");
+        EXPECT_EQ(Frame(), Lines{}) << c.what;
     }
 }
 

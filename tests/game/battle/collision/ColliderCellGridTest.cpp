@@ -1,8 +1,12 @@
 // The cell grids' queries against a scan of every placed index: the cells met, less the indices whose masks
-// rule the pair out, also after moves that change an index's masks and after a refill.
+// rule the pair out, also after moves that change an index's masks and after a refill; and boxes placed and
+// queried by their edges on cell lines against the closed boxes they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -117,6 +121,66 @@ TEST(ColliderCellGridMaskTest, AMaskedQueryListsThePlacedOnesInItsCellsThatMeetI
             ASSERT_EQ(got, expected) << "refilled by class, seed " << seed << ", query " << q;
         }
     }
+}
+
+TEST(ColliderCellGridEdgeTest, BoxesThatTouchOnCellLinesShareACellByPlacedAndQueryEdges) {
+    // Edges on cell lines, a float step either side of them, boxes of no width, negative and far coordinates:
+    // every placed box a query touches (closed boxes) is listed, and a tile-sized box on the lines takes one
+    // cell where closed edges give it four.
+    using E = ColliderCellGrid::Edges;
+    const double cell = 1.5;
+    auto coordinate = [&](std::mt19937& rng) {
+        const double line = cell * std::uniform_int_distribution<int>(-6, 6)(rng);
+        switch (std::uniform_int_distribution<int>(0, 4)(rng)) {
+        case 0: return std::nextafter(line, -std::numeric_limits<double>::infinity());
+        case 1: return std::nextafter(line, std::numeric_limits<double>::infinity());
+        case 2: return line + cell * std::uniform_real_distribution<double>(0, 1)(rng);
+        default: return line;
+        }
+    };
+    struct Box {
+        double lo[2], hi[2];
+    };
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        auto box = [&] {
+            Box b;
+            for (int a = 0; a < 2; ++a) {
+                const double u = coordinate(rng);
+                const double v = std::uniform_int_distribution<int>(0, 5)(rng) == 0 ? u : coordinate(rng);
+                b.lo[a] = std::min(u, v), b.hi[a] = std::max(u, v);
+            }
+            return b;
+        };
+        std::vector<Box> placed(150);
+        ColliderCellGrid grid;
+        for (std::uint32_t i = 0; i < placed.size(); ++i) {
+            placed[i] = box();
+            const Box& b = placed[i];
+            grid.Place(ColliderCellGrid::AreaOf(b.lo[0], b.hi[0], b.lo[1], b.hi[1], cell, E::Placed), i);
+        }
+        grid.Build();
+        std::vector<std::uint32_t> got;
+        for (int q = 0; q < 200; ++q) {
+            const Box b = box();
+            grid.Gather(ColliderCellGrid::AreaOf(b.lo[0], b.hi[0], b.lo[1], b.hi[1], cell, E::Query), got);
+            for (std::uint32_t i = 0; i < placed.size(); ++i) {
+                const Box& p = placed[i];
+                const bool touch =
+                    p.lo[0] <= b.hi[0] && b.lo[0] <= p.hi[0] && p.lo[1] <= b.hi[1] && b.lo[1] <= p.hi[1];
+                if (touch) {
+                    ASSERT_TRUE(std::binary_search(got.begin(), got.end(), i))
+                        << "seed " << seed << ", query " << q << ", box " << i;
+                }
+            }
+        }
+    }
+    const ColliderCellGrid::Area tile = ColliderCellGrid::AreaOf(3, 4.5, -1.5, 0, cell, E::Placed);
+    EXPECT_EQ(std::vector<int>({tile.x0, tile.x1, tile.z0, tile.z1}), std::vector<int>({2, 2, -1, -1}));
+    const ColliderCellGrid::Area closed = ColliderCellGrid::AreaOf(3, 4.5, -1.5, 0, cell);
+    EXPECT_EQ(std::vector<int>({closed.x0, closed.x1, closed.z0, closed.z1}), std::vector<int>({2, 3, -1, 0}));
+    EXPECT_TRUE(ColliderCellGrid::AreaOf(0, std::nan(""), 0, 1, cell, E::Placed).wide);
+    EXPECT_TRUE(ColliderCellGrid::AreaOf(-1e300, 0, 0, 1, cell, E::Query).wide);
 }
 
 } // namespace
