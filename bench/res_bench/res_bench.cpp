@@ -15,7 +15,9 @@
 //   19-23;
 // - a first start caching 2,000 files through the loader, its index written by the loader's frame update,
 //   against the same caching with one index write at the end (target <= 2x), for package files and for server
-//   files.
+//   files. The frames' clock follows the wall clock: stepped 1/60 s a frame as fast as the loop runs, it ran
+//   hundreds of times faster than a game's, so the loader's writes (spaced by frame time) came that much more
+//   often, and the server-file figure read 1.04-2.23 over 10 runs; 0.93-1.12 beside a compiling build now.
 // The ratios are reported as counters; failures of the work itself fail the run.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -273,6 +275,9 @@ FirstStart CacheFiles(eng::TestHost& th, const std::string& base, const std::str
         });
     }
     int before = 0;
+    // The frames' clock follows the wall clock, as a game's does: the loader spaces its writes by frame time,
+    // and a loop stepping a fixed 1/60 s as fast as it can would run that time hundreds of times faster.
+    auto last = Clock::now();
     for (;;) {
         if (mode == IndexWrites::PerFrame) {
             out.writes += done > before;
@@ -280,6 +285,9 @@ FirstStart CacheFiles(eng::TestHost& th, const std::string& base, const std::str
             loader.Update();
         }
         if (done == files) break;
+        const auto now = Clock::now();
+        th.SetFrameDelta(std::max(1e-6, std::chrono::duration<double>(now - last).count()));
+        last = now;
         th.Step();
         dl.Update();
     }
@@ -334,8 +342,14 @@ void BM_FirstStartCacheIndex(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
         const std::string tag = std::to_string(run++);
-        once = CacheFiles(th, base, (dir.p / ("once" + tag)).string(), kFiles, IndexWrites::Once);
-        framed = CacheFiles(th, base, (dir.p / ("frame" + tag)).string(), kFiles, IndexWrites::PerFrame);
+        // Which side goes first alternates, so neither always meets the other's leftovers.
+        if (run % 2 == 1) {
+            once = CacheFiles(th, base, (dir.p / ("once" + tag)).string(), kFiles, IndexWrites::Once);
+            framed = CacheFiles(th, base, (dir.p / ("frame" + tag)).string(), kFiles, IndexWrites::PerFrame);
+        } else {
+            framed = CacheFiles(th, base, (dir.p / ("frame" + tag)).string(), kFiles, IndexWrites::PerFrame);
+            once = CacheFiles(th, base, (dir.p / ("once" + tag)).string(), kFiles, IndexWrites::Once);
+        }
         perFile = CacheFiles(th, base, (dir.p / ("file" + tag)).string(), kFiles, IndexWrites::PerFile);
         if (!once.ok || !framed.ok || !perFile.ok) orn_bench::Fail(state, "caching failed");
         rounds.Add(framed.seconds, once.seconds);
@@ -347,11 +361,9 @@ void BM_FirstStartCacheIndex(benchmark::State& state) {
     state.counters["per_frame_ms"] = framed.seconds * 1000;
     state.counters["index_writes"] = framed.writes;
 }
-BENCHMARK(BM_FirstStartCacheIndex)
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
+// One round of package files (about half a minute a side); five of server files, whose loopback transfers vary more
+// than the index writes cost.
+BENCHMARK(BM_FirstStartCacheIndex)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FirstStartCacheIndex)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
