@@ -150,7 +150,7 @@ TEST_F(ProtoBufUtilTest, GoldenBytes) {
              m.mutable_dir()->set_y(1);
          }),
          "0A 0A 0D 00 00 00 00 15 00 00 80 3F"},
-        {"one required of a part never assigned",
+        {"one required of a nested message never assigned",
          Make<proto::CSBattleActorMoveOperation>([](auto& m) { m.mutable_dir()->set_y(1); }),
          "0A 0A 0D 00 00 00 00 15 00 00 80 3F"},
         {"required never assigned", Make<proto::CSBattleActorMoveOperation>([](auto& m) { m.mutable_dir(); }),
