@@ -8,7 +8,9 @@
 //   reload; 122 ns a hit, so the few hundred texts of a screen cost < 50 us when it opens, none per frame);
 // - reading the chat counter over 1,000 children every frame, one child changing every 10 frames, against
 //   one unordered_map<string, int> lookup per frame (target >= 0.15: 24 ns a frame with the change pushed
-//   up to the parent, 0.0002 % of a 60 fps frame);
+//   up to the parent, 0.0002 % of a 60 fps frame). The model finds a node through open slots of a power of
+//   two: a prime bucket count's division and chain walk held the ratio at 0.15-0.16, now 0.21. The top bar's
+//   row divides by this same lookup, so it reads higher for it (4.5-4.7 before, 5.9-6.1 now, <= 8);
 // - Get and Put of 1,000 clones of a Deactive pool through ObjectPoolService against the same activate,
 //   deactivate and position calls over a prebuilt vector (target >= 0.35: 77 ns a Get and Put with the
 //   pool's name lookup; tens of pooled effects a second in a match cost < 10 us a second).

@@ -44,19 +44,37 @@ bool NotificationModel::Node::IsAncestorOf(const Node& other) const {
     return false;
 }
 
+std::size_t NotificationModel::SlotOf(std::string_view id, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].node != nullptr && (slots_[i].hash != hash || slots_[i].node->id != id))
+        i = (i + 1) & mask;
+    return i;
+}
+
+void NotificationModel::Grow() {
+    std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& s : old)
+        if (s.node != nullptr) slots_[SlotOf(s.node->id, s.hash)] = s;
+}
+
 NotificationModel::Node& NotificationModel::Ensure(std::string_view id) {
-    auto it = notificationDict.find(id);
-    if (it == notificationDict.end()) {
-        auto node = std::make_unique<Node>();
-        node->id = std::string(id);
-        it = notificationDict.emplace(node->id, std::move(node)).first;
+    const std::size_t hash = StringHash{}(id);
+    if (!slots_.empty()) {
+        if (Node* n = slots_[SlotOf(id, hash)].node) return *n;
     }
-    return *it->second;
+    if ((nodes_.size() + 1) * 2 > slots_.size()) Grow();
+    auto node = std::make_unique<Node>();
+    node->id = std::string(id);
+    slots_[SlotOf(id, hash)] = {hash, node.get()};
+    nodes_.push_back(std::move(node));
+    return *nodes_.back();
 }
 
 const NotificationModel::Node* NotificationModel::Find(std::string_view id) const {
-    auto it = notificationDict.find(id);
-    return it == notificationDict.end() ? nullptr : it->second.get();
+    if (slots_.empty()) return nullptr;
+    return slots_[SlotOf(id, StringHash{}(id))].node;
 }
 
 void NotificationModel::Propagate(Node& from, std::int64_t delta) {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/core/app/Modules.h"
@@ -47,7 +46,17 @@ private:
     // Adds `delta` to the totals of `from` and every ancestor, once per path.
     static void Propagate(Node& from, std::int64_t delta);
 
-    std::unordered_map<std::string, std::unique_ptr<Node>, StringHash, std::equal_to<>> notificationDict;
+    // Nodes are never removed: an index of open slots (a power of two, at most half full, probed in turn)
+    // finds one by its id's hash without the division a prime bucket count takes.
+    struct Slot {
+        std::size_t hash = 0;
+        Node* node = nullptr;
+    };
+    std::size_t SlotOf(std::string_view id, std::size_t hash) const;
+    void Grow();
+
+    std::vector<std::unique_ptr<Node>> nodes_;
+    std::vector<Slot> slots_;
 };
 
 } // namespace skarn

@@ -131,6 +131,36 @@ TEST_F(NotificationTest, TotalsSaturate) {
     EXPECT_EQ(svc->GetNotificationCount("SUM"), INT32_MAX - 5);
 }
 
+// Thousands of ids, some prefixes of others, found through every growth of the model's index: each keeps
+// its node (the pointers links hold), its value and its parents' sums; an id never set stays absent.
+TEST(NotificationModelTest, ManyIdsKeepTheirNodesAndSumsAsTheModelGrows) {
+    NotificationModel m;
+    std::vector<std::string> ids;
+    std::vector<const NotificationModel::Node*> first;
+    for (int i = 0; i < 3000; ++i) {
+        ids.push_back(i % 3 == 0 ? "u" + std::to_string(i / 3) : "u" + std::to_string(i / 3) + ":" + std::to_string(i));
+        ASSERT_TRUE(m.SetParent(ids.back(), "g" + std::to_string(i % 7)));
+        m.SetNotificationCount(ids.back(), i % 5);
+        first.push_back(m.Find(ids.back()));
+        ASSERT_NE(first.back(), nullptr);
+    }
+    std::int64_t groups[7] = {};
+    for (int i = 0; i < 3000; ++i) {
+        const NotificationModel::Node* n = m.Find(ids[i]);
+        ASSERT_EQ(n, first[i]) << ids[i];
+        EXPECT_EQ(n->id, ids[i]);
+        EXPECT_EQ(m.GetNotificationCount(ids[i]), i % 5);
+        groups[i % 7] += i % 5;
+    }
+    for (int g = 0; g < 7; ++g)
+        EXPECT_EQ(m.GetNotificationCount("g" + std::to_string(g)), groups[g]);
+    for (const char* absent : {"u", "u1:", "g7", "u1000", "u0:0", ""}) {
+        EXPECT_EQ(m.Find(absent), nullptr) << absent;
+        EXPECT_EQ(m.GetNotificationCount(absent), 0) << absent;
+    }
+    EXPECT_EQ(NotificationModel().Find("g0"), nullptr);
+}
+
 TEST_F(NotificationTest, ListenersTwiceRemovalDuringWalkAndShutdown) {
     Recorder& a = R("a");
     Recorder& b = R("b");
