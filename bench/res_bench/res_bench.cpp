@@ -221,6 +221,12 @@ void BM_DownloadVerify(benchmark::State& state) {
     }
     dl.Shutdown();
     server.Stop();
+    // What the check adds is the hash's own core time: about 40 ms of MD5 for 16 MiB, on the sink's thread beside
+    // a transfer of 30-60 ms (the rest of a fetch, 60-240 ms, is the same on both sides). Beside a release build
+    // (load 11-13 on 15 cores) 24 runs read 0.72-0.96, median 0.85, 6 under 0.8. Taking the copy or the file's
+    // writes off the receiving thread (the hash reading the file back, the receiving thread doing just what the
+    // plain side does) measured no better (median 0.83): the transfer itself still ran 5-30 ms longer while the
+    // hash ran, and the hash's 40-56 ms of CPU took 48-92 ms; a plain side against itself reads 1.0.
     orn_bench::AtLeast(state, "verified_vs_plain", rounds.Ratio(), 0.8);
     state.counters["plain_ms"] = rounds.First() * 1000;
     state.counters["verified_ms"] = rounds.Second() * 1000;

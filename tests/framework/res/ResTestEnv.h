@@ -2,7 +2,10 @@
 // Shared set-up of the resource loader, download and cache tests: a test host with the timer host, the
 // loopback update server with its file routes, and a download manager updated in the host's Update phase
 // (as the application object does).
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +35,29 @@ inline std::vector<std::string> PartialFiles(const std::string& folder) {
     }
     return out;
 }
+
+// While it lives, no file of the process grows past `bytes`: writes beyond fail (EFBIG), as on a full disk,
+// whoever the test runs as.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+};
 
 inline skarn::test::TestServerConfig PlainServer() {
     skarn::test::TestServerConfig c;

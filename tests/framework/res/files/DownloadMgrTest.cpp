@@ -257,6 +257,36 @@ TEST(DownloadTransfer, ALongBodyWrongInItsLastByteKeepsTheOlderFile) {
     }
 }
 
+// A disk that refuses the body (here a file size limit) fails a stream download as a write error, with or
+// without a checksum (the sink then hashes on a thread of its own), and leaves neither the file nor a part.
+TEST(DownloadTransfer, ABodyTheDiskRefusesIsAWriteErrorAndLeavesNoFile) {
+    for (bool www : {true, false}) {
+        orn_test::ResEnv env(www);
+        std::string body(std::size_t{1} << 20, 'w');
+        for (std::size_t i = 0; i < body.size(); i += 977)
+            body[i] = static_cast<char>('a' + i % 26);
+        env.files.SetFile("big.bin", body);
+        const std::string folder = env.Host().root() + "/dl";
+        for (const std::string& md5 : {orn_test::Md5Of(body), std::string()}) {
+            SCOPED_TRACE(std::string(www ? "engine web request" : "http client") + (md5.empty() ? "" : " md5"));
+            std::optional<DownloadStatus> got;
+            {
+                orn_test::FileSizeLimit limit(100000);
+                env.dl.Download(folder, env.Ota("big.bin"),
+                                [&](const std::string&, const DownloadStatus& st) { got = st; },
+                                DownloadType::Stream, false, {0, md5});
+                ASSERT_TRUE(env.Until([&] { return got.has_value(); }));
+            }
+            env.Step(2); // frees the slot for the next request of this URL
+            EXPECT_EQ(got->status, DownloadStatus::ST_ERROR);
+            ASSERT_TRUE(got->error.has_value());
+            EXPECT_NE(got->error->FullText().find("write failed"), std::string::npos) << got->error->FullText();
+            EXPECT_FALSE(orn_test::Exists(folder + "/big.bin"));
+            EXPECT_TRUE(orn_test::PartialFiles(folder).empty());
+        }
+    }
+}
+
 TEST(DownloadTransfer, EngineRequestErrorIsImmediateWithItsTextAndNeverRetried) {
     orn_test::ResEnv env(true);
     env.files.SetFile("x", "bytes");

@@ -95,4 +95,58 @@ TEST(FileSinkThreads, AStopWhileBlocksWaitForTheirHashLeavesNothing) {
     EXPECT_TRUE(orn_test::PartialFiles(dir.Path().string()).empty());
 }
 
+// Bodies at and beside the edges of the sink's 256 KiB blocks, written in a transfer's pieces: each file and
+// digest is the body's own.
+TEST(FileSinkThreads, BodiesAtBlockEdgesAreWrittenAndHashedWhole) {
+    orn_test::TempDir dir;
+    constexpr std::size_t kBlock = std::size_t{1} << 18;
+    const std::string all = LongBytes(2 * kBlock + 1);
+    int n = 0;
+    for (std::size_t size : {kBlock - 1, kBlock, kBlock + 1, 2 * kBlock, 2 * kBlock + 1}) {
+        SCOPED_TRACE(size);
+        const std::string body = all.substr(0, size);
+        const std::string target = dir.File("out" + std::to_string(n++));
+        orn::FileSink sink;
+        ASSERT_EQ(sink.Open(target, false, 0), orn::FileSink::OK);
+        ASSERT_EQ(WriteIn(sink, body, 16384), orn::FileSink::OK);
+        EXPECT_EQ(sink.Finish(orn::Md5Hex(body)), orn::FileSink::OK);
+        EXPECT_TRUE(orn_test::ReadFile(target) == body);
+    }
+}
+
+// A disk that refuses the bytes (here a file size limit) fails the file as a write error, with or without a
+// digest, for a file shorter than a hash block or many blocks long, written in pieces or whole: at a write or
+// at Finish, never lost; the caller's abort then leaves nothing.
+TEST(FileSinkThreads, AWriteTheDiskRefusesIsAWriteErrorWithOrWithoutADigest) {
+    orn_test::TempDir dir;
+    const std::string body = LongBytes(std::size_t{4} << 20);
+    struct Case {
+        bool digest;
+        std::size_t size;
+        std::size_t piece;
+    };
+    const Case cases[] = {
+        {true, body.size(), 16384}, {true, body.size(), body.size()}, {true, 200000, 16384},
+        {false, body.size(), 16384}, {false, 200000, 200000},
+    };
+    orn_test::FileSizeLimit limit(100000);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.digest ? "digest " : "no digest ") << c.size << " in " << c.piece);
+        const std::string bytes = body.substr(0, c.size);
+        const std::string target = dir.File("out" + std::to_string(n++));
+        orn::FileSink sink;
+        ASSERT_EQ(sink.Open(target, false, 0, c.digest), orn::FileSink::OK);
+        orn::FileSink::Result r = WriteIn(sink, bytes, c.piece);
+        if (r == orn::FileSink::OK) {
+            r = sink.Finish(c.digest ? orn::Md5Hex(bytes) : std::string());
+        } else {
+            sink.Abort();
+        }
+        EXPECT_EQ(r, orn::FileSink::WRITE_ERROR);
+        EXPECT_FALSE(orn_test::Exists(target));
+        EXPECT_TRUE(orn_test::PartialFiles(dir.Path().string()).empty());
+    }
+}
+
 } // namespace
