@@ -231,8 +231,10 @@ void BM_DownloadVerify(benchmark::State& state) {
     state.counters["plain_ms"] = rounds.First() * 1000;
     state.counters["verified_ms"] = rounds.Second() * 1000;
 }
-// Nine pairs, an odd count, so the median is one round's own ratio.
-BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
+// Twenty-one pairs, an odd count, so the median is one round's own ratio. Beside a build one pair's ratio
+// spreads 0.42-1.31 (consecutive plain fetches alone vary 100-244 ms), so nine pairs left the run's median
+// anywhere in 0.72-0.96; more pairs hold it nearer the ratio's own median, about 0.85 there.
+BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 // A first start caching 2,000 files: all requested in one frame (as the pre-download and pre-load do), then
 // frames run until every file is cached. Package files are extracted inside their request; server files come
