@@ -329,12 +329,16 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
     // 55-98 ns across them; L3 is shared with other tenants, and the frame's working set is about 1 MB against
     // 1 MiB of L2), and a slow stretch may last 6 s: three rounds of 300 frames often all fell in one. So the
     // figure is the best of 48 rounds of 60 frames (one bullet life each), 60 ms apart, the two crowds
-    // alternating in each pair of rounds, about 17 s in all; the median round is shown beside it. Alternating
-    // runs against three rounds of 300 frames, 10 pairs at a load of 12-17 on 15 cores (a release build and
-    // other engineers' work beside): 2.19-2.37 ms (median 2.30) against 2.23-3.06 ms (median 2.44), pair
-    // ratios 0.77-1.03, median 0.92. The row still misses at such a load. What is left: contact-set inserts
-    // 12 % (misses on the barriers' and bullets' tables), the pass 11 %, cell queries 9 %, notices 6 %,
-    // forgetting removed keys 5 %, taking and placing the dynamic cells 11 %.
+    // alternating in each pair of rounds, 12-17 s in all; the median round is shown beside it. Alternating runs
+    // against three rounds of 300 frames: 10 pairs at a load of 12-17 on 15 cores (a release build and other
+    // engineers' work beside), 2.19-2.37 ms (median 2.30) against 2.23-3.06 ms (median 2.44), pair ratios
+    // 0.77-1.03, median 0.92; 8 pairs at 9-11, 1.37-2.88 ms (median 1.48, 6 met) against 1.44-2.99 ms (median
+    // 1.68, 5 met), pair-ratio median 0.91. The rounds of one run spread widely (best 1.43, median round
+    // 2.3-2.8), and a whole run may stay slow (all 48 rounds at 2.4-3.4 ms): the row still misses at such a
+    // load. Asking ahead for the memory of the statics a collider's cells share, or for fewer or further lines
+    // of the colliders to come, measured 0-7 % slower in rounds alternating within one run. What is left:
+    // contact-set inserts 12 % (misses on the barriers' and bullets' tables), the pass 11 %, cell queries 9 %,
+    // notices 6 %, forgetting removed keys 5 %, taking and placing the dynamic cells 18 %.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
     // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
     // so the frame is compared per live collider, the median of the pairs of rounds. The larger crowd costs
