@@ -228,17 +228,15 @@ public:
     ~BulletWorld() { world_.OnDestroy(); }
 
     // The mean cost of the next `frames` frames, ns.
-    double Time(int frames) {
-        const auto t0 = Clock::now();
-        for (int f = 0; f < frames; ++f, ++frame_) {
-            Step();
-        }
-        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / frames;
-    }
     void Run(int frames) {
         for (int f = 0; f < frames; ++f, ++frame_) {
             Step();
         }
+    }
+    double Time(int frames) {
+        const auto t0 = Clock::now();
+        Run(frames);
+        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / frames;
     }
 
 private:
