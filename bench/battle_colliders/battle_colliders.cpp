@@ -322,7 +322,7 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
     // frame steps only the colliders that met something or listen for exits. A barrier keeps every live bullet
     // it has met (a collider without exit listeners answers a renewed touch with stay, so that memory is the
     // behaviour; removals purge it): about 7,600 keys over 640 statics, at most 28 in one. A frame holds about
-    // 2,750 contacts: 1,940 of the 2,099 dynamic colliders meet a barrier or a grass box.
+    // 2,750 contacts: 1,940 of about 2,100 dynamic colliders meet a barrier or a grass box.
     // The host's speed changes in spells of 1-3 s, also with nothing else running (a 4 MB pointer chase reads
     // 55-98 ns across them; L3 is shared with other tenants, and the frame's working set is about 1 MB against
     // 1 MiB of L2), and a slow stretch may last 6 s: three rounds of 300 frames often all fell in one. So the
@@ -330,10 +330,10 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
     // alternating in each pair of rounds, 12-17 s in all; the median round is shown beside it. Alternating runs
     // against three rounds of 300 frames: 10 pairs at a load of 12-17 on 15 cores (a release build and other
     // engineers' work beside), 2.19-2.37 ms (median 2.30) against 2.23-3.06 ms (median 2.44), pair ratios
-    // 0.77-1.03, median 0.92; 8 pairs at 9-11, 1.37-2.88 ms (median 1.48, 6 met) against 1.44-2.99 ms (median
-    // 1.68, 5 met), pair-ratio median 0.91. The rounds of one run spread widely (best 1.43, median round
-    // 2.3-2.8), and a whole run may stay slow (all 48 rounds at 2.4-3.4 ms): the row still misses at such a
-    // load. Asking ahead for the memory of the statics a collider's cells share, or for fewer or further lines
+    // 0.77-1.03, median 0.92; 14 pairs at 9-11, 1.36-2.88 ms (median 1.43, 12 met) against 1.39-2.99 ms
+    // (median 1.68, 9 met), pair ratios 0.48-1.73, median 0.89. The rounds of one run spread widely (best
+    // 1.43, median round 2.3-2.8), and a whole run may stay slow (all 48 rounds at 2.4-3.4 ms): the row still
+    // misses at the higher load and in some runs at the lower. Asking ahead for the memory of the statics a collider's cells share, or for fewer or further lines
     // of the colliders to come, measured 0-7 % slower in rounds alternating within one run. What is left:
     // contact-set inserts 12 % (misses on the barriers' and bullets' tables), the pass 11 %, cell queries 9 %,
     // notices 6 %, forgetting removed keys 5 %, taking and placing the dynamic cells 18 %.
