@@ -333,10 +333,11 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
     // 0.77-1.03, median 0.92; 14 pairs at 9-11, 1.36-2.88 ms (median 1.43, 12 met) against 1.39-2.99 ms
     // (median 1.68, 9 met), pair ratios 0.48-1.73, median 0.89. The rounds of one run spread widely (best
     // 1.43, median round 2.3-2.8), and a whole run may stay slow (all 48 rounds at 2.4-3.4 ms): the row still
-    // misses at the higher load and in some runs at the lower. Asking ahead for the memory of the statics a collider's cells share, or for fewer or further lines
-    // of the colliders to come, measured 0-7 % slower in rounds alternating within one run. What is left:
-    // contact-set inserts 12 % (misses on the barriers' and bullets' tables), the pass 11 %, cell queries 9 %,
-    // notices 6 %, forgetting removed keys 5 %, taking and placing the dynamic cells 18 %.
+    // misses at the higher load and in some runs at the lower. Asking ahead for the memory of the statics a
+    // collider's cells share, or for fewer or further lines of the colliders to come, measured 0-7 % slower in
+    // rounds alternating within one run. What is left: contact-set inserts 12 % (misses on the barriers' and
+    // bullets' tables), the pass 11 %, cell queries 9 %, notices 6 %, forgetting removed keys 5 %, taking and
+    // placing the dynamic cells 18 %.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
     // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
     // so the frame is compared per live collider, the median of the pairs of rounds. The larger crowd costs
