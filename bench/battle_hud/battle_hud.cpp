@@ -1,7 +1,8 @@
 // The battle info frame's per-frame work: 6 player items, 30 summon items and 2 base items over moving
-// actors and a moving camera, 1,000 frames of BattleInfoLogic::Update on the shipped template. Compared, in
-// the same run, with the same world-to-viewport and world-to-screen conversions and a stable sort of the
-// same keys over prebuilt arrays; allocations per frame are counted with the pop-text queues empty.
+// actors and a moving camera, BattleInfoLogic::Update on the shipped template in 31 rounds of 100 frames.
+// Compared, in the same rounds, with the same world-to-viewport and world-to-screen conversions and a stable
+// sort of the same keys over prebuilt arrays; allocations per frame are counted with the pop-text queues
+// empty.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/support/AllocCounter.h"
@@ -37,7 +39,7 @@ namespace {
 
 using namespace skarn;
 using Clock = std::chrono::steady_clock;
-constexpr int kFrames = 1000;
+constexpr int kStretch = 100; // frames of each side in a round
 constexpr int kSummons = 30;
 
 orn::Actor* AddActor(const std::string& id, const char* type, eng::Vector3 at) {
@@ -151,35 +153,56 @@ void BM_InfoFrameUpdate(benchmark::State& state) {
             std::stable_sort(summons.begin(), summons.end(), byZ);
         };
 
-        orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
+        // Both sides in turn each round, which goes first alternating, so a busy moment slows one pair, not
+        // one side; the rounds are 50 ms apart, spread over the host's slow and fast spells (1-3 s each
+        // here). Three untimed frames of each side after a pause bring them back into cache. Three rounds of
+        // 1,000 frames, the info frame always first, read 1.57-2.01 over nine full tables beside a build.
+        orn_bench::Pairs rounds;
         std::uint64_t allocs = 0;
-        for (auto _ : state) {
-            double infoNs = 0, refNs = 0;
-            for (int f = 0; f < 3; ++f) {
-                move(f);
-                logic->Update();
-            }
-            for (int f = 0; f < kFrames; ++f) {
-                move(f);
+        int frame = 0;
+        auto infoStretch = [&](int count, bool timed) {
+            double ns = 0;
+            for (int i = 0; i < count; ++i, ++frame) {
+                move(frame);
                 orn_bench::AllocScope scope;
                 const auto t0 = Clock::now();
                 logic->Update();
-                infoNs += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-                allocs += scope.Count();
+                ns += std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+                if (timed) allocs += scope.Count();
             }
-            for (int f = 0; f < kFrames; ++f) {
-                move(f);
+            return ns;
+        };
+        auto refStretch = [&](int count) {
+            double ns = 0;
+            for (int i = 0; i < count; ++i, ++frame) {
+                move(frame);
                 const auto t1 = Clock::now();
-                reference(f);
-                refNs += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
+                reference(frame);
+                ns += std::chrono::duration<double, std::nano>(Clock::now() - t1).count();
             }
+            return ns;
+        };
+        bool infoFirst = true;
+        for (auto _ : state) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            infoStretch(3, false);
+            refStretch(3);
+            double infoNs = 0, refNs = 0;
+            if (infoFirst) {
+                infoNs = infoStretch(kStretch, true);
+                refNs = refStretch(kStretch);
+            } else {
+                refNs = refStretch(kStretch);
+                infoNs = infoStretch(kStretch, true);
+            }
+            infoFirst = !infoFirst;
             rounds.Add(infoNs, refNs);
         }
         benchmark::DoNotOptimize(sink);
-        const double frames = static_cast<double>(state.iterations()) * kFrames;
+        const double frames = static_cast<double>(state.iterations()) * kStretch;
         orn_bench::AtMost(state, "allocs_per_info_frame", static_cast<double>(allocs) / frames, 0);
         orn_bench::AtMost(state, "info_frame_ratio_vs_reference", rounds.Ratio(), 2.0);
-        state.counters["info_frame_ns"] = rounds.First() / kFrames;
+        state.counters["info_frame_ns"] = rounds.First() / kStretch;
         if (allocs > 0) orn_bench::Fail(state, "the info frame allocates with its pop queues empty");
 
         logic->OnDestroy();
@@ -189,6 +212,6 @@ void BM_InfoFrameUpdate(benchmark::State& state) {
     orn::AnimationEventDispatcher::Instance().Clear();
     orn::App::Destroy();
 }
-BENCHMARK(BM_InfoFrameUpdate)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InfoFrameUpdate)->Iterations(31)->Unit(benchmark::kMillisecond);
 
 } // namespace
