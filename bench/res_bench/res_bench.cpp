@@ -112,7 +112,8 @@ void BM_IndexMerge(benchmark::State& state) {
     state.counters["merge_ms"] = rounds.Second() * 1000;
     state.counters["split_ms"] = rounds.First() * 1000;
 }
-BENCHMARK(BM_IndexMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Fifteen pairs: three left the median to one busy moment (0.24-0.30 beside a build); fifteen read 0.26-0.29.
+BENCHMARK(BM_IndexMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 std::string Payload(std::size_t n) {
     std::mt19937 rng(7);
