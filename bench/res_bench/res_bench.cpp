@@ -222,19 +222,21 @@ void BM_DownloadVerify(benchmark::State& state) {
     }
     dl.Shutdown();
     server.Stop();
-    // What the check adds is the hash's own core time: about 40 ms of MD5 for 16 MiB, on the sink's thread beside
-    // a transfer of 30-60 ms (the rest of a fetch, 60-240 ms, is the same on both sides). Beside a release build
-    // (load 11-13 on 15 cores) 24 runs read 0.72-0.96, median 0.85, 6 under 0.8. Taking the copy or the file's
-    // writes off the receiving thread (the hash reading the file back, the receiving thread doing just what the
-    // plain side does) measured no better (median 0.83): the transfer itself still ran 5-30 ms longer while the
-    // hash ran, and the hash's 40-56 ms of CPU took 48-92 ms; a plain side against itself reads 1.0.
+    // What the check adds is the hash's own core time: about 40 ms of MD5 for 16 MiB, on the sink's thread
+    // beside a transfer of 30-60 ms (the rest of a fetch, 60-240 ms, is the same on both sides). Beside a
+    // release build (load 11-13 on 15 cores) 24 runs read 0.72-0.96, median 0.85, 6 under 0.8. Taking the
+    // copy or the file's writes off the receiving thread (the hash reading the file back, the receiving
+    // thread doing just what the plain side does) measured no better (median 0.83): the transfer itself still
+    // ran 5-30 ms longer while the hash ran, and the hash's 40-56 ms of CPU took 48-92 ms; a plain side
+    // against itself reads 1.0.
     orn_bench::AtLeast(state, "verified_vs_plain", rounds.Ratio(), 0.8);
     state.counters["plain_ms"] = rounds.First() * 1000;
     state.counters["verified_ms"] = rounds.Second() * 1000;
 }
 // Twenty-one pairs, an odd count, so the median is one round's own ratio. Beside a build one pair's ratio
 // spreads 0.42-1.31 (consecutive plain fetches alone vary 100-244 ms), so nine pairs left the run's median
-// anywhere in 0.72-0.96; more pairs hold it nearer the ratio's own median, about 0.85 there.
+// anywhere in 0.72-0.96; more pairs hold it nearer the ratio's own median: 0.78-0.86 over seven full tables
+// beside a build (median 0.83), one of them under 0.8.
 BENCHMARK(BM_DownloadVerify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 // A first start caching 2,000 files: all requested in one frame (as the pre-download and pre-load do), then
@@ -370,8 +372,8 @@ void BM_FirstStartCacheIndex(benchmark::State& state) {
     state.counters["per_frame_ms"] = framed.seconds * 1000;
     state.counters["index_writes"] = framed.writes;
 }
-// One round of package files (about half a minute a side); five of server files, whose loopback transfers vary more
-// than the index writes cost.
+// One round of package files (about half a minute a side); five of server files, whose loopback transfers
+// vary more than the index writes cost.
 BENCHMARK(BM_FirstStartCacheIndex)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_FirstStartCacheIndex)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
