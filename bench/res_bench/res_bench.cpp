@@ -215,10 +215,22 @@ void BM_DownloadVerify(benchmark::State& state) {
             orn_bench::Fail(state, "download failed");
         return s;
     };
-    orn_bench::Pairs rounds; // both sides in turn each round: a busy moment slows one pair, not one side
+    // Both sides in turn each round, which goes first alternating: a busy moment slows one pair, not one
+    // side, and the second fetch of a pair (which follows the first's file removal) is not always the same
+    // side (a plain side against itself read 0.96-1.01 in fixed order).
+    orn_bench::Pairs rounds;
+    bool plainFirst = true;
     for (auto _ : state) {
-        const double plainS = fetch("");
-        rounds.Add(plainS, fetch(md5));
+        double plainS = 0, verifiedS = 0;
+        if (plainFirst) {
+            plainS = fetch("");
+            verifiedS = fetch(md5);
+        } else {
+            verifiedS = fetch(md5);
+            plainS = fetch("");
+        }
+        plainFirst = !plainFirst;
+        rounds.Add(plainS, verifiedS);
     }
     dl.Shutdown();
     server.Stop();
