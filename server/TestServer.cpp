@@ -151,13 +151,17 @@ struct TestServer::Impl {
         } else {
             rec.signatureOk = true;
         }
-        Reply reply = fn ? fn(rec) : Reply::Code(0);
-        // The generation is taken with the record: a release that follows a seen request frees it.
+        // The generation is taken before any record of the request, the server's or a route's own (the auth
+        // routes keep theirs): a release that follows a seen request frees it.
         uint64_t gen = 0;
         {
             std::lock_guard<std::mutex> lock(mu);
-            requests.push_back(rec);
             gen = releaseGen;
+        }
+        Reply reply = fn ? fn(rec) : Reply::Code(0);
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            requests.push_back(rec);
         }
         if (!rec.signatureOk && !reply.skipSignature) {
             reply = Reply::Code(12);

@@ -112,6 +112,24 @@ TEST_F(TestServerTest, RecordsRequestsAndRoutesByPathAndPrefix) {
     EXPECT_EQ("/other", reqs[2].path);
 }
 
+// A route may record the request itself (as the auth routes do) before the server does; a test that sees
+// that record and then releases must free the request, even when the release lands before the server's own
+// record. The route here releases at that very moment.
+TEST_F(TestServerTest, AReleaseThatFollowsARoutesOwnRecordFreesTheStalledRequest) {
+    server.SetSecret("");
+    server.RouteFn("GET", "/held", [this](const skarn::test::RecordedRequest&) {
+        server.ReleaseStalled();
+        Reply r = Reply::Code(0, "freed");
+        r.stall = true;
+        return r;
+    });
+    httplib::Client cli("127.0.0.1", server.HttpPort());
+    cli.set_read_timeout(30, 0); // only against a hang
+    auto res = cli.Get("/held");
+    ASSERT_TRUE(res);
+    EXPECT_EQ("freed", res->body.substr(4));
+}
+
 TEST_F(TestServerTest, HttpsServesWithTheExposedCertificate) {
     server.SetSecret("");
     ASSERT_NE(std::string::npos, server.CertificatePem().find("BEGIN CERTIFICATE"));
