@@ -227,12 +227,12 @@ public:
     BulletWorld& operator=(const BulletWorld&) = delete;
     ~BulletWorld() { world_.OnDestroy(); }
 
-    // The mean cost of the next `frames` frames, ns.
     void Run(int frames) {
         for (int f = 0; f < frames; ++f, ++frame_) {
             Step();
         }
     }
+    // The mean cost of the next `frames` frames, ns.
     double Time(int frames) {
         const auto t0 = Clock::now();
         Run(frames);
@@ -255,7 +255,8 @@ private:
         b->SetCenter({-w / 2 + w * static_cast<float>((serial_ * 37) % 101) / 101.0f, 0.5f,
                       -h / 2 + h * static_cast<float>((serial_ * 53) % 103) / 103.0f});
         world_.AddDynamicCollider(b->ID(), b);
-        flying_.push_back({b, eng::Vector3(std::cos(a), 0, std::sin(a)) * (10.0f / 60.0f), frame - serial_ % 60});
+        flying_.push_back(
+            {b, eng::Vector3(std::cos(a), 0, std::sin(a)) * (10.0f / 60.0f), frame - serial_ % 60});
     }
     void Step() {
         scene_.Move(frame_);
@@ -282,8 +283,8 @@ private:
     int frame_ = 1;
 };
 
-// Frames with 200 and 2,000 live bullets are timed in the same run; the frame with 2,000 costs at most 2 ms (the
-// loop over every pair cost 16.6 ms).
+// Frames with 200 and 2,000 live bullets are timed in the same run; the frame with 2,000 costs at most 2 ms
+// (the loop over every pair cost 16.6 ms).
 void BM_ColliderWorldBullets(benchmark::State& state) {
     eng::TestHost host;
     test::BattleTables tables;
@@ -315,36 +316,36 @@ void BM_ColliderWorldBullets(benchmark::State& state) {
     }
     state.counters["ns_per_frame_200"] = few;
     state.counters["ms_per_frame_2000_median"] = orn_bench::Median(manyRounds) / 1e6;
-    // The frame reads every live collider a few times (its cells, its turn, its end of frame), so it costs what
-    // those reads miss in cache, and most of it moves with what else the machine runs. What the world reads of
-    // a collider each frame sits in its first four cache lines, and only those are asked for ahead; the pair
-    // masks and a turn's record come from flat copies; a bullet's query reads only the cell grids of masks it
-    // can meet (no bullet meets a bullet), and a barrier on its tile takes one static cell, not four; removed
-    // keys are forgotten when a collider's contacts are next read, not by a walk of every collider; the end of
-    // frame steps only the colliders that met something or listen for exits. A barrier keeps every live bullet
-    // it has met (a collider without exit listeners answers a renewed touch with stay, so that memory is the
-    // behaviour; removals purge it): about 7,600 keys over 640 statics, at most 28 in one. A frame holds about
-    // 2,750 contacts: 1,940 of about 2,100 dynamic colliders meet a barrier or a grass box.
-    // The host's speed changes in spells of 1-3 s, also with nothing else running (a 4 MB pointer chase reads
-    // 55-98 ns across them; L3 is shared with other tenants, and the frame's working set is about 1 MB against
-    // 1 MiB of L2), and a slow stretch may last 6 s: three rounds of 300 frames often all fell in one. So the
-    // figure is the best of 48 rounds of 60 frames (one bullet life each), 60 ms apart, the two crowds
-    // alternating in each pair of rounds, 12-17 s in all; the median round is shown beside it. Alternating runs
-    // against three rounds of 300 frames: 10 pairs at a load of 12-17 on 15 cores (a release build and other
-    // engineers' work beside), 2.19-2.37 ms (median 2.30) against 2.23-3.06 ms (median 2.44), pair ratios
-    // 0.77-1.03, median 0.92; 14 pairs at 9-11, 1.36-2.88 ms (median 1.43, 12 met) against 1.39-2.99 ms
-    // (median 1.68, 9 met), pair ratios 0.48-1.73, median 0.89. The rounds of one run spread widely (best
-    // 1.43, median round 2.3-2.8), and a whole run may stay slow (all 48 rounds at 2.4-3.4 ms): the row still
-    // misses at the higher load and in some runs at the lower. Asking ahead for the memory of the statics a
-    // collider's cells share, or for fewer or further lines of the colliders to come, measured 0-7 % slower in
-    // rounds alternating within one run. What is left: contact-set inserts 12 % (misses on the barriers' and
-    // bullets' tables), the pass 11 %, cell queries 9 %, notices 6 %, forgetting removed keys 5 %, taking and
-    // placing the dynamic cells 18 %.
+    // The frame reads every live collider a few times (its cells, its turn, its end of frame), so it costs
+    // what those reads miss in cache, and most of it moves with what else the machine runs. What the world
+    // reads of a collider each frame sits in its first four cache lines, and only those are asked for ahead;
+    // the pair masks and a turn's record come from flat copies; a bullet's query reads only the cell grids of
+    // masks it can meet (no bullet meets a bullet), and a barrier on its tile takes one static cell, not
+    // four; removed keys are forgotten when a collider's contacts are next read, not by a walk of every
+    // collider; the end of frame steps only the colliders that met something or listen for exits. A barrier
+    // keeps every live bullet it has met (a collider without exit listeners answers a renewed touch with
+    // stay, so that memory is the behaviour; removals purge it): about 7,600 keys over 640 statics, at most
+    // 28 in one. A frame holds about 2,750 contacts: 1,940 of about 2,100 dynamic colliders meet a barrier or
+    // a grass box. The host's speed changes in spells of 1-3 s, also with nothing else running (a 4 MB
+    // pointer chase reads 55-98 ns across them; L3 is shared with other tenants, and the frame's working set
+    // is about 1 MB against 1 MiB of L2), and a slow stretch may last 6 s: three rounds of 300 frames often
+    // all fell in one. So the figure is the best of 48 rounds of 60 frames (one bullet life each), 60 ms
+    // apart, the two crowds alternating in each pair of rounds, 12-17 s in all; the median round is shown
+    // beside it. Alternating runs against three rounds of 300 frames: 10 pairs at a load of 12-17 on 15 cores
+    // (a release build and other engineers' work beside), 2.19-2.37 ms (median 2.30) against 2.23-3.06 ms
+    // (median 2.44), pair ratios 0.77-1.03, median 0.92; 14 pairs at 9-11, 1.36-2.88 ms (median 1.43, 12 met)
+    // against 1.39-2.99 ms (median 1.68, 9 met), pair ratios 0.48-1.73, median 0.89. The rounds of one run
+    // spread widely (best 1.43, median round 2.3-2.8), and a whole run may stay slow (all 48 rounds
+    // at 2.4-3.4 ms): the row still misses at the higher load and in some runs at the lower. Asking ahead for
+    // the memory of the statics a collider's cells share, or for fewer or further lines of the colliders to
+    // come, measured 0-7 % slower in rounds alternating within one run. What is left: contact-set inserts
+    // 12 % (misses on the barriers' and bullets' tables), the pass 11 %, cell queries 9 %, notices 6 %,
+    // forgetting removed keys 5 %, taking and placing the dynamic cells 18 %.
     orn_bench::AtMost(state, "ms_per_frame_2000", many / 1e6, 2.0);
-    // Ten times the bullets cost about ten times the work: each live collider is tested at least once a frame,
-    // so the frame is compared per live collider, the median of the pairs of rounds. The larger crowd costs
-    // more per collider (1.1-1.2, loaded machine): its contact sets no longer stay in cache, and its 33 removals
-    // a frame compact its table once (3 at 200).
+    // Ten times the bullets cost about ten times the work: each live collider is tested at least once a
+    // frame, so the frame is compared per live collider, the median of the pairs of rounds. The larger crowd
+    // costs more per collider (1.1-1.2, loaded machine): its contact sets no longer stay in cache, and its 33
+    // removals a frame compact its table once (3 at 200).
     orn_bench::AtMost(state, "per_collider_2000_vs_200", perCollider.Ratio(), 2.5);
     state.counters["ratio_2000_vs_200"] = few > 0 ? many / few : 0;
     TileHelper::ResetForTest();

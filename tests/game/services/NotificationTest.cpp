@@ -138,7 +138,8 @@ TEST(NotificationModelTest, ManyIdsKeepTheirNodesAndSumsAsTheModelGrows) {
     std::vector<std::string> ids;
     std::vector<const NotificationModel::Node*> first;
     for (int i = 0; i < 3000; ++i) {
-        ids.push_back(i % 3 == 0 ? "u" + std::to_string(i / 3) : "u" + std::to_string(i / 3) + ":" + std::to_string(i));
+        ids.push_back(i % 3 == 0 ? "u" + std::to_string(i / 3)
+                                 : "u" + std::to_string(i / 3) + ":" + std::to_string(i));
         ASSERT_TRUE(m.SetParent(ids.back(), "g" + std::to_string(i % 7)));
         m.SetNotificationCount(ids.back(), i % 5);
         first.push_back(m.Find(ids.back()));

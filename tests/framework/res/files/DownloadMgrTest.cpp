@@ -268,7 +268,8 @@ TEST(DownloadTransfer, ABodyTheDiskRefusesIsAWriteErrorAndLeavesNoFile) {
         env.files.SetFile("big.bin", body);
         const std::string folder = env.Host().root() + "/dl";
         for (const std::string& md5 : {orn_test::Md5Of(body), std::string()}) {
-            SCOPED_TRACE(std::string(www ? "engine web request" : "http client") + (md5.empty() ? "" : " md5"));
+            SCOPED_TRACE(std::string(www ? "engine web request" : "http client") +
+                         (md5.empty() ? "" : " md5"));
             std::optional<DownloadStatus> got;
             {
                 orn_test::FileSizeLimit limit(100000);
@@ -280,7 +281,8 @@ TEST(DownloadTransfer, ABodyTheDiskRefusesIsAWriteErrorAndLeavesNoFile) {
             env.Step(2); // frees the slot for the next request of this URL
             EXPECT_EQ(got->status, DownloadStatus::ST_ERROR);
             ASSERT_TRUE(got->error.has_value());
-            EXPECT_NE(got->error->FullText().find("write failed"), std::string::npos) << got->error->FullText();
+            EXPECT_NE(got->error->FullText().find("write failed"), std::string::npos)
+                << got->error->FullText();
             EXPECT_FALSE(orn_test::Exists(folder + "/big.bin"));
             EXPECT_TRUE(orn_test::PartialFiles(folder).empty());
         }

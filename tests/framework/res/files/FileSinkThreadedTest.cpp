@@ -126,13 +126,14 @@ TEST(FileSinkThreads, AWriteTheDiskRefusesIsAWriteErrorWithOrWithoutADigest) {
         std::size_t piece;
     };
     const Case cases[] = {
-        {true, body.size(), 16384}, {true, body.size(), body.size()}, {true, 200000, 16384},
+        {true, body.size(), 16384},  {true, body.size(), body.size()}, {true, 200000, 16384},
         {false, body.size(), 16384}, {false, 200000, 200000},
     };
     orn_test::FileSizeLimit limit(100000);
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.digest ? "digest " : "no digest ") << c.size << " in " << c.piece);
+        SCOPED_TRACE(::testing::Message()
+                     << (c.digest ? "digest " : "no digest ") << c.size << " in " << c.piece);
         const std::string bytes = body.substr(0, c.size);
         const std::string target = dir.File("out" + std::to_string(n++));
         orn::FileSink sink;
